@@ -1,0 +1,83 @@
+// Base of every persistent class: identity, life-cycle state, owning transaction and class
+// description, the allocation operators that list objects in the active transaction, and the
+// record walk that stores and loads members in place.
+#ifndef TESSDB_D_OBJECT_H
+#define TESSDB_D_OBJECT_H
+
+#include <cstddef>
+
+#include "oObjectId.h"
+#include "oStreamable.h"
+
+class d_Database;
+class d_Transaction;
+class oInterface;
+
+class TESSDB_API d_Object : public oStreamable {
+public:
+    enum states { memberOfNew = 0, loaded = 3, created = 4, modified = 5, deleted = 6 };
+
+    d_Object();
+    d_Object(const d_Object &) = delete;
+    d_Object &operator=(const d_Object &) = delete;
+
+    // Writes the object's record: the members of every base level, then its own.
+    bool toStream(d_Binary &record, oInterface *cls) override;
+    // Sets the stored members from a record; false, with nothing read past it, for a record too
+    // short for its slots or blocks.
+    bool fromStream(d_Binary &record, oInterface *cls) override;
+    virtual ~d_Object();
+    virtual void d_activate();
+    virtual void d_deactivate();
+    virtual bool d_afterNew();
+    virtual bool d_beforeUpdate();
+    virtual bool d_afterUpdate();
+    virtual bool d_onDelete();
+
+    // Engine memory for an object of the active transaction; null without one.
+    static void *newObject(size_t size);
+    // A new persistent object of the named class, listed in the active transaction with a reserved
+    // record slot. Null without a transaction or slot; an unregistered class makes the
+    // new-expression throw d_Error 1001.
+    static void *operator new(size_t size, d_Database *database, const char *className) noexcept;
+    // The in-memory instance of a stored object, listed in the active transaction.
+    static void *operator new(size_t size, const oObjectId &oid) noexcept;
+    // A transient instance, never listed or written; null without a transaction.
+    static void *operator new(size_t size) noexcept;
+    static void *operator new(size_t size, char *) noexcept;
+    static void operator delete(void *block);
+    // Free the block when a constructor throws out of the matching new-expression.
+    static void operator delete(void *block, d_Database *, const char *);
+    static void operator delete(void *block, const oObjectId &);
+    static void operator delete(void *block, char *);
+
+    void mark_modified();
+    // Decodes one named member from bytes in record form; false for no class or no such member.
+    bool setMember(const char *memberName, const void *bytes, long length);
+    bool setProperty(unsigned short, d_String) { return false; }
+    bool getMember(const char *, long) const { return false; }
+    void pin() { pinned = true; }
+    void unpin() { pinned = false; }
+    void setOutTrans() { outTrans = true; }
+    bool isOutTrans() const { return outTrans; }
+
+    // Bytes of the persistent-object part that a derived class's members follow (no tail padding).
+    static uint32_t partSize();
+
+    int32_t state;
+    oObjectId oid;
+    d_Transaction *transaction;
+    d_Binary *image;
+    oInterface *description;
+    bool outTrans;
+    bool pinned;
+
+private:
+    // Walks the class's members in record order (every base level first) with the operation.
+    bool walk(d_Binary &record, oInterface *cls, bool writing);
+
+    // The block that the persistent new gave out for an unregistered class: its constructor throws.
+    static d_Object *unregisteredBlock;
+};
+
+#endif

@@ -1,0 +1,51 @@
+// The untyped reference: an object identifier, the object it resolved to, and the flag that keeps
+// objects it loads outside the transaction's commit walk. It has the layout of every d_Ref<T>.
+#ifndef TESSDB_D_REF_ANY_H
+#define TESSDB_D_REF_ANY_H
+
+#include "oObjectId.h"
+
+class d_Object;
+
+class TESSDB_API d_Ref_Any {
+public:
+    d_Ref_Any();
+    d_Ref_Any(const d_Ref_Any &other);
+    d_Ref_Any(const oObjectId &oid);
+    d_Ref_Any(d_Object *object);
+    ~d_Ref_Any();
+    d_Ref_Any &operator=(const d_Ref_Any &other);
+
+    void setOid(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber);
+    // "flag,storage,class,number" in decimal, in a new text the caller releases with delete[].
+    char *dump() const;
+    // An untyped reference never loads an object.
+    d_Object *operator*() const { return nullptr; }
+    d_Object *ptr() const { return nullptr; }
+    d_Object *ptr_load() const { return nullptr; }
+    d_Object *ptr_check() const { return nullptr; }
+    void clear() {}
+    void delete_object() {}
+    bool is_null() const { return !oid.isSet() && !cachedObject; }
+
+    // Resolution steps shared by every d_Ref<T>.
+    // Whether an object cached under the stamp is still alive: stamp 0 (an object no transaction
+    // owns) always is; otherwise the transaction that listed it must still be registered.
+    static bool isLive(uint32_t stamp);
+    // The stamp to cache an object under.
+    static uint32_t stampOf(const d_Object *object);
+    // The object the active transaction lists under the identifier, or null; throws 1019 without
+    // an active transaction.
+    static d_Object *findListed(const oObjectId &oid);
+    // Fills a freshly loaded object from the cache or the storage; on failure unlists and destroys
+    // it and answers null.
+    static d_Object *completeLoad(d_Object *object, bool outTrans);
+
+    oObjectId oid;
+    d_Object *cachedObject;
+    bool outTrans;
+    // Generation of the transaction that listed cachedObject (0: owned by none).
+    uint32_t stamp;
+};
+
+#endif

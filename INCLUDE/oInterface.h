@@ -1,0 +1,51 @@
+// Run-time description of a class: name, id, sizes in memory and in a record, bases and members.
+#ifndef TESSDB_OINTERFACE_H
+#define TESSDB_OINTERFACE_H
+
+#include "oArray.h"
+#include "oMember.h"
+#include "oStreamable.h"
+
+class oDomain;
+
+class TESSDB_API oInterface : public oStreamable {
+public:
+    enum kinds { classKind = 0, parameterKind = 1 };
+
+    explicit oInterface(const char *name);
+    // Releases the name and the two lists; the class's own member descriptions go with it.
+    virtual ~oInterface();
+
+    // A class description has no stored form of its own: both answer false.
+    bool toStream(d_Binary &out, oInterface *cls) override;
+    bool fromStream(d_Binary &in, oInterface *cls) override;
+
+    // Appends a base and adds its sizes to this class's.
+    void addBase(oInterface *base);
+    // The member of that name among the class's own members, then its bases' (every level).
+    oMember *searchMember(const char *memberName) const;
+
+    const char *getName() const { return name.c_str(); }
+    uint16_t getId() const { return id; }
+    uint32_t getMemorySize() const { return mSize; }
+    uint32_t getStreamSize() const { return pSize; }
+    // The compiler's size of an instance: the memory size rounded up to the class's alignment.
+    uint32_t getRoundedSize() const { return (mSize + mAlign - 1) / mAlign * mAlign; }
+
+    bool toStream() { return false; }
+    void registerMember() {}
+    void deleteMember() {}
+
+    d_String name;
+    uint16_t id;
+    uint32_t mSize;
+    uint32_t pSize;
+    oArray<oMember *> members;
+    oArray<oInterface *> bases;
+    oDomain *domain;
+    int32_t interfaceKind;
+    // Alignment of an instance on this build: the largest of its parts'.
+    uint32_t mAlign;
+};
+
+#endif

@@ -1,0 +1,42 @@
+// The 8-byte identity of a persistent object. Its memory layout is its stored layout.
+#ifndef TESSDB_OOBJECTID_H
+#define TESSDB_OOBJECTID_H
+
+#include <cstring>
+
+#include "d_Types.h"
+
+class oObjectId {
+public:
+    // Sets nothing: every owner sets flag itself.
+    oObjectId() {}
+    oObjectId(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
+        : flag(flag), storageId(storageId), classId(classId), objectNumber(objectNumber)
+    {
+    }
+
+    bool isSet() const { return flag != 0; }
+    void clear() { flag = 0; }
+    void set(uint8_t newFlag, uint8_t newStorageId, uint16_t newClassId, uint32_t newObjectNumber)
+    {
+        flag = newFlag;
+        storageId = newStorageId;
+        classId = newClassId;
+        objectNumber = newObjectNumber;
+    }
+
+    // Equal when all eight bytes are.
+    bool operator==(const oObjectId &other) const { return std::memcmp(this, &other, 8) == 0; }
+    bool operator!=(const oObjectId &other) const { return !(*this == other); }
+    // Unsigned byte-by-byte order of the stored bytes: the order of the object cache.
+    bool operator<(const oObjectId &other) const { return std::memcmp(this, &other, 8) < 0; }
+
+    uint8_t flag;
+    uint8_t storageId;
+    uint16_t classId;
+    uint32_t objectNumber;
+};
+
+static_assert(sizeof(oObjectId) == 8, "an object identifier is eight bytes");
+
+#endif

@@ -1,0 +1,81 @@
+// One open database: its reference tables (one per class) and data file, described by the two
+// catalogue files, seen as numbered reference and data segments.
+#ifndef TESSDB_OSTORAGE_H
+#define TESSDB_OSTORAGE_H
+
+#include "d_String.h"
+#include "oArray.h"
+#include "oDataSeg.h"
+#include "oRefSeg.h"
+
+class oDomain;
+class d_Database;
+
+class TESSDB_API oStorage {
+public:
+    oStorage();
+    // Closes every segment, then the two catalogues (each flushes, unmaps and closes its files).
+    ~oStorage();
+
+    oStorage(const oStorage &) = delete;
+    oStorage &operator=(const oStorage &) = delete;
+
+    // Makes a new database named directory + name on disk: the two catalogues, reference
+    // segment 0 and data segment 0 under the stem directory + "System".
+    bool create(const char *name, d_String directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
+                uint32_t dataSpace, uint32_t dataStep);
+    // Opens the database at directory + name; false when this storage already has a name.
+    bool open(const char *path, oDomain *domain);
+    // Adds a reference (data) segment whose files are stem + ".e" + two letters.
+    bool addRef(const char *stem, uint32_t space, uint32_t step);
+    bool addData(const char *stem, uint32_t space, uint32_t step);
+    // Deletes all reference and data segments.
+    bool close();
+
+    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment and answers it.
+    bool reservePos(uint32_t segment, uint32_t &slot);
+    // Appends the image to data segment 0 and writes the slot's record, without reading it first.
+    bool confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes);
+    // A new image of the slot's object: in place when the length is unchanged, else appended.
+    bool setRecord(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes);
+    // Clears the target, then gives it the slot's image; false for no segment, no slot, a slot that
+    // is not used, or an image outside the data file.
+    bool getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const;
+    // Frees a used slot; its image stays in the data file.
+    bool delRecord(uint32_t segment, uint32_t slot);
+    // Slots of the segment, used or not.
+    bool countRecords(uint32_t segment, uint32_t &count) const;
+    bool countGhosts(uint32_t segment, uint32_t &count) const;
+    // Appends the image and stores its record in a new or reused slot in one step.
+    bool addRecord(uint32_t segment, uint32_t &slot, uint32_t count, const char *bytes);
+    // Frees a slot without looking at it.
+    bool abortPos(uint32_t segment, uint32_t slot);
+    // The image copied into a new block from oMemoryManager that the caller frees; true with a null
+    // block and the stored length when the slot is not used.
+    bool getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char *&block) const;
+
+    bool destroy() { return name.length() > 0; }
+    bool changeRefSpace() { return false; }
+    bool changeRefStep() { return false; }
+    bool moveRef() { return false; }
+    bool delRef() { return false; }
+    bool changeDataSpace() { return false; }
+    bool changeDataStep() { return false; }
+    bool moveData() { return false; }
+    bool delData() { return false; }
+
+    const char *getName() const { return name.c_str(); }
+    uint8_t getId() const { return id; }
+
+    d_String name;
+    uint16_t openCount;
+    uint8_t id;
+    oArray<oRefSeg *> refSegs;
+    oArray<oDataSeg *> dataSegs;
+    oDataSeg refInfo;
+    oDataSeg dataInfo;
+    oDomain *domain;
+    d_Database *owner;
+};
+
+#endif

@@ -1,0 +1,253 @@
+#include "d_String.h"
+
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "d_Error.h"
+
+const char d_String::sepDefault[16] = {'\t', '\n', '\0', ' ', ',', ':', ';', '.',
+                                       '\\', '*', '/', '+', '=', '[', ']', '\0'};
+
+namespace {
+
+// Characters that end a word for getWord, whatever separators the caller passes.
+bool isWordEnd(char c)
+{
+    return c == ' ' || c == '\0' || c == '\t' || c == ',' || c == ';' || c == '[' || c == ']' || c == '\n';
+}
+
+bool inSet(const char *set, char c)
+{
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+} // namespace
+
+d_String::d_String() : d_String(64, 64) {}
+
+d_String::d_String(uint32_t capacity, uint32_t step) : d_Binary(capacity, step)
+{
+    // Unset: no text is counted, but a reader of the block still meets an empty text.
+    if (d_Binary::capacity > 0)
+        data[0] = '\0';
+}
+
+d_String::d_String(const char *text) : d_Binary(text, uint32_t(std::strlen(text)) + 1) {}
+
+d_String::d_String(const d_String &other) : d_Binary(other.data, other.d_Binary::length) {}
+
+d_String::d_String(int value) : d_Binary(dStartSize, dStep)
+{
+    *this = value;
+}
+
+d_String::d_String(float value) : d_Binary(dStartSize, dStep)
+{
+    *this = value;
+}
+
+void d_String::assign(const char *text, uint32_t count)
+{
+    d_Binary::length = 0;
+    if (set(text, 0, count))
+        set("", count, 1);
+}
+
+void d_String::appendText(const char *text, uint32_t count)
+{
+    uint32_t at = length();
+    // Appending to an unset string writes at 0, as on the empty text.
+    if (!set(text, at, count))
+        return;
+    if (!set("", at + count, 1))
+        d_Binary::length = at + count; // keep what fits; the NUL position stays inside the block
+}
+
+d_String d_String::joined(const char *text, uint32_t count) const
+{
+    uint32_t mine = length();
+    d_String result(mine + count + 1, dStep);
+    result.set(c_str(), 0, mine);
+    result.set(text, mine, count);
+    result.set("", mine + count, 1);
+    return result;
+}
+
+d_String &d_String::operator=(const char *text)
+{
+    assign(text, uint32_t(std::strlen(text)));
+    return *this;
+}
+
+d_String &d_String::operator=(const d_String &other)
+{
+    if (this != &other) {
+        d_Binary::length = 0;
+        set(other.data, 0, other.d_Binary::length);
+    }
+    return *this;
+}
+
+d_String &d_String::operator=(int value)
+{
+    char text[32];
+    int count = std::snprintf(text, sizeof text, "%d", value);
+    assign(text, uint32_t(count));
+    return *this;
+}
+
+d_String &d_String::operator=(float value)
+{
+    // "%f" of a float can need more than 300 characters; ask for the size first.
+    int count = std::snprintf(nullptr, 0, "%f", double(value));
+    d_Binary text(uint32_t(count) + 1, 0);
+    std::snprintf(text.getData(), size_t(count) + 1, "%f", double(value));
+    assign(text.getData(), uint32_t(count));
+    return *this;
+}
+
+d_String &d_String::operator=(char c)
+{
+    assign(&c, 1);
+    return *this;
+}
+
+d_String d_String::operator+(char c) const
+{
+    return joined(&c, 1);
+}
+
+d_String d_String::operator+(const char *text) const
+{
+    return joined(text, uint32_t(std::strlen(text)));
+}
+
+d_String d_String::operator+(const d_String &other) const
+{
+    return joined(other.c_str(), other.length());
+}
+
+d_String &d_String::operator+=(char c)
+{
+    appendText(&c, 1);
+    return *this;
+}
+
+const char *d_String::c_str() const
+{
+    return d_Binary::length > 0 ? data : "";
+}
+
+bool d_String::operator==(const char *text) const
+{
+    return std::strcmp(c_str(), text) == 0;
+}
+
+char &d_String::operator[](uint32_t index)
+{
+    if (index >= d_Binary::length)
+        throw d_Error(1012);
+    return data[index];
+}
+
+int32_t d_String::find(const char *text) const
+{
+    const char *base = c_str();
+    const char *hit = std::strstr(base, text);
+    return hit ? int32_t(hit - base) : -1;
+}
+
+int32_t d_String::find_last_of(const char *text) const
+{
+    const char *base = c_str();
+    const char *hit = std::strstr(base, text);
+    int32_t last = -1;
+    while (hit) {
+        last = int32_t(hit - base);
+        if (*hit == '\0')
+            break; // an empty text matches only once, at the end
+        hit = std::strstr(hit + 1, text);
+    }
+    return last;
+}
+
+int32_t d_String::take(uint32_t position, modes mode, const char *set, d_String *out) const
+{
+    const char *text = c_str();
+    if (position > length())
+        return -1;
+    const char *start = text + position;
+    if (mode == prefix) {
+        size_t count = std::strlen(set);
+        return std::strncmp(start, set, count) == 0 ? int32_t(count) : -1;
+    }
+    if (mode != span && mode != run)
+        return -1;
+    const char *end = start;
+    while (*end != '\0' && inSet(set, *end) == (mode == span))
+        ++end;
+    if (end == start)
+        return -1;
+    if (out)
+        out->assign(start, uint32_t(end - start));
+    return int32_t(end - text);
+}
+
+uint32_t d_String::jump(const char *set, uint32_t position) const
+{
+    const char *text = c_str();
+    if (position > length())
+        return position;
+    while (inSet(set, text[position]))
+        ++position;
+    return position;
+}
+
+int32_t d_String::getWord(uint32_t n, d_String &out, const char *) const
+{
+    out = "";
+    const char *text = c_str();
+    if (text[0] == '\0')
+        return -1;
+    uint32_t p = 0;
+    uint32_t start = 0;
+    for (uint32_t k = 0; k <= n; ++k) {
+        if (text[p] == '\0')
+            return -1;
+        start = p + 1;
+        if (text[start] == '\0')
+            return -1;
+        p = start + 1;
+        while (!isWordEnd(text[p]))
+            ++p;
+    }
+    out.assign(text + start, p - start);
+    return int32_t(start);
+}
+
+std::ostream &operator<<(std::ostream &out, const d_String &text)
+{
+    out.write(text.c_str(), std::streamsize(text.length()));
+    out.flush();
+    return out;
+}
+
+std::istream &operator>>(std::istream &in, d_String &text)
+{
+    text = "";
+    std::streambuf *buffer = in.rdbuf();
+    for (;;) {
+        int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (c == '\n')
+            break;
+        text += char(c);
+    }
+    in.width(0);
+    return in;
+}

@@ -1,0 +1,50 @@
+#include "oInterface.h"
+
+#include "oMember.h"
+
+oInterface::oInterface(const char *name)
+    : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
+      interfaceKind(classKind), mAlign(1)
+{
+    this->name = name;
+}
+
+oInterface::~oInterface()
+{
+    members.deleteAll();
+}
+
+bool oInterface::toStream(d_Binary &, oInterface *)
+{
+    return false;
+}
+
+bool oInterface::fromStream(d_Binary &, oInterface *)
+{
+    return false;
+}
+
+void oInterface::addBase(oInterface *base)
+{
+    if (!bases.add(base))
+        return;
+    // Members of this class follow the base's unrounded size, as the compiler places them in the
+    // base's tail padding.
+    mSize += base->mSize;
+    pSize += base->pSize;
+    if (base->mAlign > mAlign)
+        mAlign = base->mAlign;
+}
+
+oMember *oInterface::searchMember(const char *memberName) const
+{
+    for (uint32_t i = 0; i < members.getCount(); ++i) {
+        oMember *member = members[i];
+        if (std::strcmp(member->getName(), memberName) == 0)
+            return member;
+    }
+    for (uint32_t i = 0; i < bases.getCount(); ++i)
+        if (oMember *member = bases[i]->searchMember(memberName))
+            return member;
+    return nullptr;
+}

@@ -1,0 +1,59 @@
+#include "oMember.h"
+
+#include <cstring>
+
+#include "d_Object.h"
+#include "d_Ref_Any.h"
+#include "oArray.h"
+
+// Memory sizes and alignments are those of the real member types on this build; a type-13 member
+// takes its class's, and an embedded object of an unknown class is aligned as a persistent object.
+const uint32_t oMember::mTypeSizes[16] = {
+    sizeof(d_Short), sizeof(d_UShort), sizeof(d_Long),      sizeof(d_ULong),  sizeof(d_Float), sizeof(d_Double),
+    sizeof(d_Char),  sizeof(d_Octet),  sizeof(d_Boolean),   sizeof(d_String), sizeof(d_Ref_Any),
+    sizeof(oArray<char>), sizeof(d_Binary), 0, 0, sizeof(void *)};
+
+const uint32_t oMember::mTypeAligns[16] = {
+    alignof(d_Short), alignof(d_UShort), alignof(d_Long),      alignof(d_ULong),  alignof(d_Float), alignof(d_Double),
+    alignof(d_Char),  alignof(d_Octet),  alignof(d_Boolean),   alignof(d_String), alignof(d_Ref_Any),
+    alignof(oArray<char>), alignof(d_Binary), alignof(d_Object), 1, alignof(void *)};
+
+// Slot sizes of the stored record: the same on every build.
+const uint32_t oMember::pTypeSizes[16] = {2, 2, 4, 4, 4, 8, 1, 1, 1, 8, 8, 8, 8, 8, 0, 4};
+
+oMember::oMember(kinds kind, const char *name)
+    : kind(kind), name(64, 64), id(0), mOffset(0), mSize(0), pOffset(0), pSize(0), type(tObject),
+      persistent(notStored), items(0), mAlign(1), typeClass(nullptr)
+{
+    this->name = name;
+}
+
+oMember::~oMember() {}
+
+oMember::types oMember::parseType(const char *typeName)
+{
+    static const struct {
+        const char *name;
+        types type;
+    } exact[] = {{"d_Short", tShort},   {"d_UShort", tUShort}, {"d_Long", tLong},     {"d_ULong", tULong},
+                 {"d_Float", tFloat},   {"d_Double", tDouble}, {"d_Char", tChar},     {"d_Octet", tOctet},
+                 {"d_Boolean", tBoolean}, {"d_String", tString}, {"string", tString}};
+    for (const auto &entry : exact)
+        if (std::strcmp(typeName, entry.name) == 0)
+            return entry.type;
+    if (std::strncmp(typeName, "d_Ref", 5) == 0)
+        return tRef;
+    if (std::strcmp(typeName, "d_Binary") == 0)
+        return tBinary;
+    return tObject;
+}
+
+uint32_t oMember::getMemorySize(types type)
+{
+    return uint32_t(type) < 16 ? mTypeSizes[type] : 0;
+}
+
+uint32_t oMember::getStreamSize(types type)
+{
+    return uint32_t(type) < 16 ? pTypeSizes[type] : 0;
+}

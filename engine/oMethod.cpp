@@ -1,0 +1,3 @@
+#include "oMethod.h"
+
+oMethod::oMethod(const char *name, void (*function)()) : oMember(method, name), function(function) {}
