@@ -1,0 +1,79 @@
+// Runs code that may end its process (or a whole program) in a child, keeping what it wrote to
+// the standard output and how it ended.
+#ifndef TESSDB_TESTS_CHILDPROCESS_H
+#define TESSDB_TESTS_CHILDPROCESS_H
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct ChildRun {
+    int exitStatus = -1; // -1 when the child did not exit normally (a signal, a failed fork)
+    std::string output;  // everything the child wrote to its standard output
+};
+
+// The body runs in a forked child whose standard output goes to a pipe; a body that returns ends
+// the child with status 0.
+inline ChildRun runInChild(const std::function<void()> &body)
+{
+    ChildRun run;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return run;
+    // Whatever this process has buffered must not be written a second time by the child.
+    std::cout.flush();
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        dup2(channel[1], STDOUT_FILENO);
+        close(channel[1]);
+        body();
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(channel[1]);
+    if (child < 0) {
+        close(channel[0]);
+        return run;
+    }
+    char block[4096];
+    for (;;) {
+        ssize_t got = read(channel[0], block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        run.output.append(block, size_t(got));
+    }
+    close(channel[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    return run;
+}
+
+// Runs the program with the arguments (argv[0] is the program's path) in the directory.
+inline ChildRun runProgram(const std::string &program, const std::vector<std::string> &arguments,
+                           const std::string &directory)
+{
+    return runInChild([&] {
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (chdir(directory.c_str()) == 0)
+            execv(program.c_str(), argv.data());
+        _exit(127);
+    });
+}
+
+#endif

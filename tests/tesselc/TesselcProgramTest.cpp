@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "OdlTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+
+const char cBanner[] = "Tessel ODBMS ODL Compiler v. 1.0.5b\n";
+
+// Runs the built compiler in a fresh directory that may hold a source file.
+class TesselcProgram : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void writeSource(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir.file(name), std::ios::binary) << text;
+    }
+    ChildRun tesselc(const std::vector<std::string> &arguments)
+    {
+        return runProgram(TESSELC_PATH, arguments, dir.path());
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(TesselcProgram, TooFewArgumentsShowTheUsage)
+{
+    for (const std::vector<std::string> &arguments : {std::vector<std::string>{}, {"shop.odl"}}) {
+        ChildRun run = tesselc(arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, std::string(cBanner) + "Format: tesselc <odl file> <database name>\n");
+    }
+}
+
+TEST_F(TesselcProgram, MissingSourceIsReported)
+{
+    ChildRun run = tesselc({"missing.odl", "shop"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, std::string(cBanner) + "ERROR: Source file missing.odl not found.\n");
+    EXPECT_TRUE(entries().empty());
+
+    std::filesystem::create_directory(dir.file("folder.odl"));
+    run = tesselc({"folder.odl", "shop"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, std::string(cBanner) + "ERROR: Source file folder.odl not found.\n");
+}
+
+TEST_F(TesselcProgram, SyntaxErrorEndsTheRunBeforeAnyHeader)
+{
+    writeSource("bad.odl", "class A {};\nclass B { attribute long x };\n");
+    ChildRun run = tesselc({"bad.odl", "shop"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, std::string(cBanner) +
+                              "\nODL: Parsing input file...\n\n"
+                              "   { attribute long x }; \n"
+                              "  --------------------^\n"
+                              "  ERROR: Line 2 = Missing character ';'\n"
+                              "\n"
+                              "  1 error(s) found. Abort compilation.\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"bad.odl"});
+}
+
+TEST_F(TesselcProgram, ValidSourceGivesTheHeaders)
+{
+    writeSource("shop.odl", "class Customer { relationship set<Order> orders inverse Order::buyer; };\n"
+                            "class Order { relationship Customer buyer inverse Customer::orders; };");
+    ChildRun run = tesselc({"shop.odl", "data/shop", "ignored"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, std::string(cBanner) +
+                              "\nODL: Parsing input file...done\n"
+                              "  0 error(s) found.\n"
+                              "\nCPP: Composing output files...\n"
+                              "  Generating header file <Customer.h>\n"
+                              "  Generating header file <Order.h>\n"
+                              "\n  Generating database header file <shop.h>\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Customer.h", "Order.h", "shop.h", "shop.odl"}));
+    std::string database = readFile(dir.file("shop.h"));
+    EXPECT_NE(database.find("class Customer;\r\nclass Order;\r\n\r\n// INCLUSION OF ALL DATABASE CLASS HEADERS\r\n"
+                            "#include \"Customer.h\"\r\n#include \"Order.h\"\r\n"),
+              std::string::npos);
+    EXPECT_NE(readFile(dir.file("Order.h")).find("\td_Ref<Customer>\t\tbuyer;\r\n"), std::string::npos);
+}
+
+} // namespace

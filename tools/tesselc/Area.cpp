@@ -1,0 +1,3 @@
+#include "Area.h"
+
+Area::~Area() {}

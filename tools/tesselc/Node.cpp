@@ -1,0 +1,24 @@
+#include "Node.h"
+
+#include <iostream>
+
+Node::Node(const char *name) : name(name) {}
+
+void Node::addValue(const char *value)
+{
+    values.emplace_back(value);
+}
+
+void Node::addSubNode(Node *child)
+{
+    subNodes.push_back(child);
+}
+
+void Node::display() const
+{
+    std::cout << "\n::" << name << "\n";
+    for (const std::string &value : values)
+        std::cout << "  ." << value << "\n";
+    for (const Node *child : subNodes)
+        child->display();
+}

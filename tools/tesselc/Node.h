@@ -1,0 +1,22 @@
+// One node of the parse tree: its kind, its words and its children.
+#ifndef TESSELC_NODE_H
+#define TESSELC_NODE_H
+
+#include <string>
+#include <vector>
+
+class Node {
+public:
+    std::string name;               // the node's kind: "root", "class", "attribute", ...
+    std::vector<std::string> values; // names, type names and keywords, in the order added
+    std::vector<Node *> subNodes;   // children, in the order added; not owned
+
+    explicit Node(const char *name);
+
+    void addValue(const char *value);
+    void addSubNode(Node *child);
+    // Debug dump of the subtree in pre-order.
+    void display() const;
+};
+
+#endif
