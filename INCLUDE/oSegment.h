@@ -1,0 +1,78 @@
+// An append-only store of bytes in a mapped file, with a recorded size, fill level and growth
+// step that grow the file by whole steps.
+#ifndef TESSDB_OSEGMENT_H
+#define TESSDB_OSEGMENT_H
+
+#include "oFile.h"
+
+// Stored little-endian, in this order, in a file head or in a catalogue entry.
+struct oSegmentInfo {
+    uint32_t space; // size of the segment's file in bytes
+    uint32_t full;  // bytes in use: where the next append lands
+    uint32_t step;  // growth step in bytes; 0 never grows
+};
+
+static_assert(sizeof(oSegmentInfo) == 12, "a segment info is stored as three 32-bit words");
+
+class TESSDB_API oSegment {
+public:
+    // Where the info lives: outside the file (in another segment's mapping, full counting from
+    // the first byte of the file), or in the first bytes of the file itself (full counting them).
+    enum types : int32_t { tExternal = 0, tHeaded = 1 };
+
+    static const uint32_t cHeadSize = sizeof(oSegmentInfo);
+
+    oSegment();
+    // The file's destructor writes the mapping back, unmaps and closes.
+    ~oSegment() = default;
+
+    oSegment(const oSegment &) = delete;
+    oSegment &operator=(const oSegment &) = delete;
+
+    // Makes the file (an existing one is emptied) of the info's space, zero-filled, and maps it;
+    // a headed segment copies the info into its head. Either way the segment starts empty.
+    bool create(const char *path, types type, oSegmentInfo *info);
+    // Opens and maps an existing file; a headed segment takes its info from the head, an
+    // external one uses the given info. Refuses infos that do not describe the file truly.
+    bool open(const char *path, types type, oSegmentInfo *info);
+
+    // Appends, growing the file by whole steps when the bytes do not fit.
+    bool add(uint32_t &offset, uint32_t count, const char *bytes);
+    // Overwrites or reads bytes inside the used part only.
+    bool set(uint32_t offset, uint32_t count, const char *bytes);
+    // Appends the bytes behind the target's used part.
+    bool get(uint32_t offset, uint32_t count, d_Binary &target) const;
+    bool get(uint32_t offset, uint32_t count, char *buffer) const;
+    // Pops the last count bytes of the used part (the file keeps them); never the head.
+    bool del(uint32_t count);
+    // The address of an offset in the mapping; callers keep within the used part.
+    bool getDirect(uint32_t offset, char *&address) const;
+    bool getFull(uint32_t &full) const;
+    bool sync() { return file.sync(); }
+    bool destroy() { return true; }
+
+    // Points an external segment at its info's new place after the memory holding it has moved.
+    bool setInfo(oSegmentInfo *moved);
+    const oSegmentInfo *getInfo() const { return usable() ? info : nullptr; }
+    types getType() const { return type; }
+    // Bytes before the first stored byte: the head of a headed segment.
+    uint32_t getBase() const { return type == tHeaded ? cHeadSize : 0; }
+
+private:
+    // Mapped, with an info whose fill fits its space and whose space is the mapped file's size:
+    // what every transfer needs to stay inside the mapping, whatever a file or catalogue holds.
+    bool usable() const;
+    // Takes the info after a successful create or open, when it describes the mapped file.
+    bool adopt(types newType, oSegmentInfo *newInfo);
+    // Leaves the segment closed after a failed create or open.
+    bool abandon();
+    // Remaps the file at the new space; on failure the file keeps (or gets back) a size that the
+    // info then records, and stays mapped.
+    bool growTo(uint32_t newSpace);
+
+    oFile file;
+    oSegmentInfo *info;
+    types type;
+};
+
+#endif

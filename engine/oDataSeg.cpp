@@ -1,0 +1,108 @@
+#include "oDataSeg.h"
+
+#include <cstring>
+
+namespace {
+
+const uint32_t cNoOffset = 0xFFFFFFFF;
+
+// The entry's stem followed by the suffix; false when the stem has no NUL inside its field (a
+// damaged catalogue) or the whole name does not fit.
+bool fileName(const oDataSegInfo *entry, const char *suffix, char (&name)[oDataSeg::cMaxFileName])
+{
+    size_t stem = strnlen(entry->name, sizeof entry->name);
+    size_t tail = std::strlen(suffix);
+    if (stem == sizeof entry->name || stem + tail + 1 > sizeof name)
+        return false;
+    std::memcpy(name, entry->name, stem);
+    std::memcpy(name + stem, suffix, tail + 1);
+    return true;
+}
+
+bool setUp(bool create, oSegment &segment, const char *path, oSegment::types type, oSegmentInfo *info)
+{
+    return create ? segment.create(path, type, info) : segment.open(path, type, info);
+}
+
+} // namespace
+
+const uint32_t oDataSeg::cMaxFileName;
+
+oDataSeg::oDataSeg() : hole{0, 0} {}
+
+bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry, oSegment &first,
+                         const char *firstSuffix, oSegment &second, const char *secondSuffix)
+{
+    char firstName[cMaxFileName];
+    char secondName[cMaxFileName];
+    if (!entry || !fileName(entry, firstSuffix, firstName) || !fileName(entry, secondSuffix, secondName))
+        return false;
+    return setUp(create, first, firstName, type, &entry->mainInfo) &&
+           setUp(create, second, secondName, type, &entry->auxInfo);
+}
+
+bool oDataSeg::create(oSegment::types type, oDataSegInfo *entry)
+{
+    return setUpPair(true, type, entry, data, "dd", holes, "dh");
+}
+
+bool oDataSeg::open(oSegment::types type, oDataSegInfo *entry)
+{
+    return setUpPair(false, type, entry, data, "dd", holes, "dh");
+}
+
+bool oDataSeg::addRecord(uint32_t &offset, uint32_t count, const char *bytes)
+{
+    offset = cNoOffset;
+    uint32_t landed;
+    if (!data.add(landed, count, bytes))
+        return false;
+    offset = landed;
+    return true;
+}
+
+bool oDataSeg::setRecord(uint32_t offset, uint32_t count, const char *bytes)
+{
+    return data.set(offset, count, bytes);
+}
+
+bool oDataSeg::getRecord(uint32_t offset, uint32_t count, d_Binary &target) const
+{
+    return data.get(offset, count, target);
+}
+
+bool oDataSeg::getRecord(uint32_t offset, uint32_t count, char *buffer) const
+{
+    return data.get(offset, count, buffer);
+}
+
+bool oDataSeg::delRecord(uint32_t offset, uint32_t length)
+{
+    hole = {offset, length};
+    uint32_t landed;
+    return holes.add(landed, sizeof hole, reinterpret_cast<const char *>(&hole));
+}
+
+// Hole entries lie behind the hole file's head, when it has one, so that a head never reads as
+// a hole.
+bool oDataSeg::getHoles(uint32_t &count) const
+{
+    uint32_t full;
+    if (!holes.getFull(full))
+        return false;
+    count = (full - holes.getBase()) / sizeof(oHole);
+    return true;
+}
+
+bool oDataSeg::getHole(uint32_t i)
+{
+    uint64_t offset = holes.getBase() + uint64_t(i) * sizeof(oHole);
+    return offset <= UINT32_MAX && holes.get(uint32_t(offset), sizeof hole, reinterpret_cast<char *>(&hole));
+}
+
+bool oDataSeg::sync()
+{
+    bool dataSynced = data.sync();
+    bool holesSynced = holes.sync();
+    return dataSynced && holesSynced;
+}

@@ -1,0 +1,190 @@
+#include "oFile.h"
+
+#include <cassert>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(oFile::readOnly == O_RDONLY && oFile::writeOnly == O_WRONLY && oFile::readWrite == O_RDWR,
+              "accesses are the platform's access flags");
+static_assert(oFile::fromStart == SEEK_SET && oFile::fromCurrent == SEEK_CUR && oFile::fromEnd == SEEK_END,
+              "directions are the platform's seek origins");
+
+namespace {
+
+// Descriptor 0 is a valid descriptor on this platform, so "not open" is -1.
+const int cNoHandle = -1;
+
+int protectionOf(oFile::accesses access)
+{
+    switch (access) {
+    case oFile::readOnly:
+        return PROT_READ;
+    case oFile::writeOnly:
+        return PROT_WRITE;
+    case oFile::readWrite:
+        return PROT_READ | PROT_WRITE;
+    }
+    return PROT_NONE;
+}
+
+} // namespace
+
+oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(cNoHandle)
+{
+    path[0] = '\0';
+}
+
+oFile::~oFile()
+{
+    if (mappedAddress)
+        unmap();
+    if (handle != cNoHandle)
+        close();
+}
+
+bool oFile::opened(int descriptor, const char *newPath, accesses newAccess)
+{
+    if (descriptor < 0)
+        return false;
+    handle = descriptor;
+    access = newAccess;
+    std::strcpy(path, newPath);
+    return true;
+}
+
+bool oFile::create(const char *newPath, accesses newAccess)
+{
+    // Refused before the platform sees the path: a too long path would not fit the path field,
+    // and a second descriptor would leak the first.
+    if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
+        return false;
+    return opened(::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700), newPath, newAccess);
+}
+
+bool oFile::open(const char *newPath, accesses newAccess, modes mode)
+{
+    if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
+        return false;
+    return opened(::open(newPath, int(newAccess), mode_t(mode)), newPath, newAccess);
+}
+
+bool oFile::close()
+{
+    if (handle == cNoHandle)
+        return true;
+    if (::close(handle) != 0)
+        return false;
+    handle = cNoHandle;
+    return true;
+}
+
+bool oFile::map()
+{
+    uint32_t size;
+    if (mappedAddress || !getSize(size) || size == 0)
+        return false;
+    void *address = ::mmap(nullptr, size, protectionOf(access), MAP_SHARED, handle, 0);
+    if (address == MAP_FAILED)
+        return false;
+    mappedAddress = static_cast<char *>(address);
+    mappedLength = size;
+    return true;
+}
+
+bool oFile::unmap()
+{
+    if (!mappedAddress)
+        return false;
+    bool synced = sync();
+    if (::munmap(mappedAddress, mappedLength) != 0)
+        return false;
+    mappedAddress = nullptr;
+    mappedLength = 0;
+    return synced;
+}
+
+bool oFile::sync()
+{
+    return mappedAddress && ::msync(mappedAddress, mappedLength, MS_SYNC) == 0;
+}
+
+bool oFile::setSize(uint32_t size)
+{
+    return handle != cNoHandle && ::ftruncate(handle, off_t(size)) == 0;
+}
+
+bool oFile::getSize(uint32_t &size) const
+{
+    struct stat status;
+    if (handle == cNoHandle || ::fstat(handle, &status) != 0 || status.st_size < 0 ||
+        uint64_t(status.st_size) > UINT32_MAX)
+        return false;
+    size = uint32_t(status.st_size);
+    return true;
+}
+
+bool oFile::seek(uint32_t offset, directions direction)
+{
+    return handle != cNoHandle && ::lseek(handle, off_t(offset), int(direction)) == off_t(offset);
+}
+
+bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    std::memcpy(mappedAddress + offset, bytes, count);
+    return true;
+}
+
+bool oFile::get(uint32_t offset, uint32_t count, d_Binary &target) const
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    return target.set(mappedAddress + offset, target.getLength(), count);
+}
+
+bool oFile::get(uint32_t offset, uint32_t count, char *buffer) const
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    std::memcpy(buffer, mappedAddress + offset, count);
+    return true;
+}
+
+int oFile::writeAt(uint32_t offset, uint32_t count, const char *bytes)
+{
+    return seek(offset, fromStart) ? write(count, bytes) : -1;
+}
+
+int oFile::readAt(uint32_t offset, uint32_t count, char *bytes)
+{
+    return seek(offset, fromStart) ? read(count, bytes) : -1;
+}
+
+int oFile::write(uint32_t count, const char *bytes)
+{
+    return handle == cNoHandle ? -1 : int(::write(handle, bytes, count));
+}
+
+int oFile::read(uint32_t count, char *bytes)
+{
+    return handle == cNoHandle ? -1 : int(::read(handle, bytes, count));
+}
+
+void oFile::extractPath(const d_String &path, d_String &directory, d_String &name)
+{
+    const char *text = path.c_str();
+    const char *separator = std::strrchr(text, '\\');
+    if (!separator)
+        separator = std::strrchr(text, '/');
+    if (!separator) {
+        directory = "";
+        name = path;
+        return;
+    }
+    uint32_t split = uint32_t(separator - text) + 1;
+    name = text + split;
+    directory = path;
+    directory.cut(split, path.length() - split);
+}

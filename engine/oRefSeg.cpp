@@ -1,0 +1,103 @@
+#include "oRefSeg.h"
+
+namespace {
+
+const uint32_t cNoSlot = 0xFFFFFFFF;
+const uint32_t cGhostSize = sizeof(uint32_t);
+} // namespace
+
+oRefSeg::oRefSeg() : id(0), ghost(0), record{0, {0, 0, 0}, 0, 0, 0, 0} {}
+
+bool oRefSeg::create(oSegment::types type, oRefSegInfo *entry, uint16_t newId)
+{
+    id = newId;
+    return oDataSeg::setUpPair(true, type, entry, records, "rd", ghosts, "rg");
+}
+
+bool oRefSeg::open(oSegment::types type, oRefSegInfo *entry, uint16_t newId)
+{
+    id = newId;
+    return oDataSeg::setUpPair(false, type, entry, records, "rd", ghosts, "rg");
+}
+
+// Slots and ghosts lie behind a file's head, when it has one (the storage's reference tables have
+// none), so that a head never reads as a slot or a ghost.
+bool oRefSeg::slotOffset(uint32_t slot, uint32_t &offset) const
+{
+    uint32_t count;
+    if (!getFull(count) || slot >= count)
+        return false;
+    offset = records.getBase() + slot * uint32_t(sizeof record);
+    return true;
+}
+
+bool oRefSeg::addRecord(uint32_t &slot)
+{
+    slot = cNoSlot;
+    uint32_t ghostCount;
+    if (!getGhosts(ghostCount))
+        return false;
+    if (ghostCount > 0) {
+        if (!getGhost(ghostCount - 1))
+            return false;
+        slot = ghost;
+        return setRecord(slot) && ghosts.del(cGhostSize);
+    }
+    uint32_t offset;
+    if (!records.add(offset, sizeof record, reinterpret_cast<const char *>(&record)))
+        return false;
+    slot = (offset - records.getBase()) / uint32_t(sizeof record);
+    return true;
+}
+
+bool oRefSeg::delRecord(uint32_t slot)
+{
+    record.used = 0;
+    if (!setRecord(slot))
+        return false;
+    uint32_t offset;
+    return ghosts.add(offset, cGhostSize, reinterpret_cast<const char *>(&slot));
+}
+
+bool oRefSeg::setRecord(uint32_t slot)
+{
+    uint32_t offset;
+    return slotOffset(slot, offset) && records.set(offset, sizeof record, reinterpret_cast<const char *>(&record));
+}
+
+bool oRefSeg::getRecord(uint32_t slot)
+{
+    uint32_t offset;
+    return slotOffset(slot, offset) && records.get(offset, sizeof record, reinterpret_cast<char *>(&record));
+}
+
+bool oRefSeg::getFull(uint32_t &count) const
+{
+    uint32_t full;
+    if (!records.getFull(full))
+        return false;
+    count = (full - records.getBase()) / uint32_t(sizeof record);
+    return true;
+}
+
+bool oRefSeg::getGhosts(uint32_t &count) const
+{
+    uint32_t full;
+    if (!ghosts.getFull(full))
+        return false;
+    count = (full - ghosts.getBase()) / cGhostSize;
+    return true;
+}
+
+bool oRefSeg::getGhost(uint32_t i)
+{
+    uint64_t offset = ghosts.getBase() + uint64_t(i) * cGhostSize;
+    return offset <= UINT32_MAX && ghosts.get(uint32_t(offset), cGhostSize, reinterpret_cast<char *>(&ghost));
+}
+
+bool oRefSeg::sync()
+{
+    bool recordsSynced = records.sync();
+    bool ghostsSynced = ghosts.sync();
+    return recordsSynced && ghostsSynced;
+}

@@ -1,0 +1,170 @@
+#include "oSegment.h"
+
+#include <cassert>
+
+oSegment::oSegment() : info(nullptr), type(tExternal) {}
+
+bool oSegment::usable() const
+{
+    char *address;
+    file.getMapAddress(address);
+    return address && info && info->full <= info->space && info->space == file.getMapLength();
+}
+
+bool oSegment::adopt(types newType, oSegmentInfo *newInfo)
+{
+    type = newType;
+    info = newInfo;
+    if (!usable() || info->full < getBase())
+        return abandon();
+    return true;
+}
+
+bool oSegment::abandon()
+{
+    info = nullptr;
+    file.unmap();
+    file.close();
+    return false;
+}
+
+bool oSegment::create(const char *path, types newType, oSegmentInfo *newInfo)
+{
+    // Checked before the file is touched, so that a wrong call empties nothing.
+    if (!newInfo || (newType != tExternal && newType != tHeaded) ||
+        (newType == tHeaded && newInfo->space < cHeadSize))
+        return false;
+    if (!file.create(path, oFile::readWrite))
+        return false;
+    if (!file.setSize(newInfo->space) || !file.map())
+        return abandon();
+    if (newType == tExternal) {
+        newInfo->full = 0;
+        return adopt(newType, newInfo);
+    }
+    oSegmentInfo head = {newInfo->space, cHeadSize, newInfo->step};
+    file.set(0, cHeadSize, reinterpret_cast<const char *>(&head));
+    char *address;
+    file.getMapAddress(address);
+    return adopt(newType, reinterpret_cast<oSegmentInfo *>(address));
+}
+
+bool oSegment::open(const char *path, types newType, oSegmentInfo *newInfo)
+{
+    if ((newType == tExternal && !newInfo) || (newType != tExternal && newType != tHeaded))
+        return false;
+    if (!file.open(path, oFile::readWrite, oFile::noPermissions))
+        return false;
+    if (!file.map())
+        return abandon();
+    if (newType == tExternal)
+        return adopt(newType, newInfo);
+    if (file.getMapLength() < cHeadSize)
+        return abandon();
+    char *address;
+    file.getMapAddress(address);
+    return adopt(newType, reinterpret_cast<oSegmentInfo *>(address));
+}
+
+bool oSegment::growTo(uint32_t newSpace)
+{
+    // A head lives in the mapping that is about to go.
+    oSegmentInfo kept = *info;
+    file.unmap();
+    char *address;
+    file.getMapAddress(address);
+    if (address)
+        return false;
+    bool grown = file.setSize(newSpace) && file.map();
+    if (!grown) {
+        file.setSize(kept.space);
+        if (!file.map()) {
+            info = nullptr;
+            return false;
+        }
+    }
+    kept.space = file.getMapLength();
+    if (type == tHeaded) {
+        file.set(0, cHeadSize, reinterpret_cast<const char *>(&kept));
+        file.getMapAddress(address);
+        info = reinterpret_cast<oSegmentInfo *>(address);
+    } else {
+        info->space = kept.space;
+    }
+    return grown;
+}
+
+bool oSegment::add(uint32_t &offset, uint32_t count, const char *bytes)
+{
+    if (!usable())
+        return false;
+    if (count > info->space - info->full) {
+        if (info->step == 0)
+            return false;
+        uint64_t missing = uint64_t(info->full) + count - info->space;
+        uint64_t steps = (missing + info->step - 1) / info->step;
+        uint64_t newSpace = info->space + steps * info->step;
+        if (newSpace > UINT32_MAX || !growTo(uint32_t(newSpace)))
+            return false;
+    }
+    offset = info->full;
+    file.set(offset, count, bytes);
+    info->full += count;
+    return true;
+}
+
+bool oSegment::set(uint32_t offset, uint32_t count, const char *bytes)
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return false;
+    return file.set(offset, count, bytes);
+}
+
+bool oSegment::get(uint32_t offset, uint32_t count, d_Binary &target) const
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return false;
+    return file.get(offset, count, target);
+}
+
+bool oSegment::get(uint32_t offset, uint32_t count, char *buffer) const
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return false;
+    return file.get(offset, count, buffer);
+}
+
+bool oSegment::del(uint32_t count)
+{
+    // A headed segment never pops its head: the next append would land on it.
+    if (!usable() || count > info->full - getBase())
+        return false;
+    info->full -= count;
+    return true;
+}
+
+bool oSegment::getDirect(uint32_t offset, char *&address) const
+{
+    if (!usable())
+        return false;
+    assert(offset <= info->full);
+    file.getMapAddress(address);
+    address += offset;
+    return true;
+}
+
+bool oSegment::getFull(uint32_t &full) const
+{
+    if (!usable())
+        return false;
+    full = info->full;
+    return true;
+}
+
+bool oSegment::setInfo(oSegmentInfo *moved)
+{
+    if (type != tExternal || !moved)
+        return false;
+    info = moved;
+    return true;
+}

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "FileBytes.h"
+#include "TempDir.h"
+#include "oSegment.h"
+
+namespace {
+
+std::string text(const d_String &value)
+{
+    return value.c_str();
+}
+
+struct PathCase {
+    const char *path;
+    const char *directory;
+    const char *name;
+};
+
+std::ostream &operator<<(std::ostream &out, const PathCase &c)
+{
+    return out << c.path;
+}
+
+class ExtractPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ExtractPath, SplitsAfterTheLastBackslashElseTheLastSlash)
+{
+    d_String directory("stale");
+    d_String name("stale");
+    oFile::extractPath(d_String(GetParam().path), directory, name);
+    EXPECT_EQ(text(directory), GetParam().directory);
+    EXPECT_EQ(text(name), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExtractPath,
+                         ::testing::Values(PathCase{"db/business", "db/", "business"},
+                                           PathCase{"business", "", "business"},
+                                           PathCase{"a\\b/c", "a\\", "b/c"},
+                                           PathCase{"/x/y/z", "/x/y/", "z"}, PathCase{"dir/", "dir/", ""}));
+
+TEST(File, RefusesAPathLongerThanItsPathField)
+{
+    TempDir temp;
+    std::string longest = temp.file(std::string(oFile::cMaxPath - temp.path().size() - 1, 'a'));
+    oFile file;
+    EXPECT_FALSE(file.create((longest + "b").c_str(), oFile::readWrite));
+    EXPECT_FALSE(file.open((longest + "b").c_str(), oFile::readWrite, oFile::noPermissions));
+    ASSERT_TRUE(file.create(longest.c_str(), oFile::readWrite));
+    EXPECT_STREQ(file.getPath(), longest.c_str());
+}
+
+TEST(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
+{
+    TempDir temp;
+    std::string path = temp.file("f");
+    {
+        oFile file;
+        ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
+        ASSERT_EQ(file.write(5, "hello"), 5);
+    }
+    oFile file;
+    ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
+    EXPECT_EQ(fileSize(path), 0u);
+    EXPECT_FALSE(file.map());
+    EXPECT_FALSE(file.create(path.c_str(), oFile::readWrite));
+    EXPECT_TRUE(file.close());
+    EXPECT_TRUE(file.close());
+}
+
+TEST(File, MappedBytesAndHandleTransfersMeet)
+{
+    TempDir temp;
+    std::string path = temp.file("f");
+    oFile file;
+    ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
+    ASSERT_TRUE(file.setSize(64));
+    uint32_t size = 0;
+    ASSERT_TRUE(file.getSize(size));
+    EXPECT_EQ(size, 64u);
+    ASSERT_EQ(file.writeAt(10, 3, "abc"), 3);
+    ASSERT_TRUE(file.map());
+    char read[3];
+    ASSERT_TRUE(file.get(10, 3, read));
+    EXPECT_EQ(std::string(read, 3), "abc");
+    d_Binary target("xy", 2);
+    ASSERT_TRUE(file.get(11, 2, target));
+    EXPECT_EQ(std::string(target.getData(), target.getLength()), "xybc");
+    ASSERT_TRUE(file.set(20, 2, "zz"));
+    ASSERT_TRUE(file.unmap());
+    char back[2];
+    EXPECT_EQ(file.readAt(20, 2, back), 2);
+    EXPECT_EQ(std::string(back, 2), "zz");
+    EXPECT_FALSE(file.unmap());
+    EXPECT_TRUE(file.seek(5, oFile::fromStart));
+    EXPECT_FALSE(file.seek(5, oFile::fromEnd));
+}
+
+// A segment file in a fresh directory.
+class SegmentFile : public ::testing::Test {
+protected:
+    // Space 10000 and 9000 bytes in use.
+    void makeNineTenthsFull(oSegment::types type, uint32_t step = 5000)
+    {
+        external = {10000, 77, step};
+        ASSERT_TRUE(segment.create(path.c_str(), type, &external));
+        uint32_t offset;
+        std::string filler(9000 - segment.getBase(), 'f');
+        ASSERT_TRUE(segment.add(offset, uint32_t(filler.size()), filler.data()));
+        ASSERT_EQ(offset, segment.getBase());
+    }
+
+    TempDir temp;
+    std::string path = temp.file("segment");
+    oSegmentInfo external;
+    oSegment segment;
+};
+
+TEST_F(SegmentFile, HeadedSegmentStartsWithItsHeadAndAppendsBehindIt)
+{
+    oSegmentInfo given = {4096, 999, 4096};
+    ASSERT_TRUE(segment.create(path.c_str(), oSegment::tHeaded, &given));
+    EXPECT_EQ(fileSize(path), 4096u);
+    EXPECT_EQ(readU32(path, 0), 4096u);
+    EXPECT_EQ(readU32(path, 4), 12u);
+    EXPECT_EQ(readU32(path, 8), 4096u);
+    uint32_t offset;
+    ASSERT_TRUE(segment.add(offset, 3, "abc"));
+    EXPECT_EQ(offset, 12u);
+    EXPECT_EQ(readU32(path, 4), 15u);
+}
+
+TEST_F(SegmentFile, ExternalSegmentStartsEmptyAtOffsetZero)
+{
+    oSegmentInfo info = {10000, 123, 5000};
+    ASSERT_TRUE(segment.create(path.c_str(), oSegment::tExternal, &info));
+    EXPECT_EQ(info.full, 0u);
+    EXPECT_EQ(fileSize(path), 10000u);
+    uint32_t offset = 1;
+    ASSERT_TRUE(segment.add(offset, 4, "abcd"));
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(info.full, 4u);
+}
+
+struct GrowthCase {
+    oSegment::types type;
+    uint32_t count;
+    uint32_t spaceAfter;
+};
+
+std::ostream &operator<<(std::ostream &out, const GrowthCase &c)
+{
+    return out << "type " << c.type << ", " << c.count << " bytes";
+}
+
+class SegmentGrowth : public SegmentFile, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(SegmentGrowth, GrowsByWholeStepsAndKeepsItsBytesAndHead)
+{
+    const GrowthCase &c = GetParam();
+    makeNineTenthsFull(c.type);
+    std::string appended(c.count, 'n');
+    appended[0] = 'F';
+    appended.back() = 'L';
+    uint32_t offset = 0;
+    ASSERT_TRUE(segment.add(offset, c.count, appended.data()));
+    EXPECT_EQ(offset, 9000u);
+    const oSegmentInfo *info = segment.getInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->space, c.spaceAfter);
+    EXPECT_EQ(info->full, 9000u + c.count);
+    EXPECT_EQ(info->step, 5000u);
+    EXPECT_EQ(fileSize(path), c.spaceAfter);
+    if (c.type == oSegment::tHeaded) {
+        EXPECT_EQ(readU32(path, 0), c.spaceAfter);
+        EXPECT_EQ(readU32(path, 4), 9000u + c.count);
+        EXPECT_EQ(readU32(path, 8), 5000u);
+    } else {
+        EXPECT_EQ(info, &external);
+    }
+    d_Binary read(16, 16);
+    ASSERT_TRUE(segment.get(8999, c.count + 1, read));
+    EXPECT_EQ(std::string(read.getData(), read.getLength()), "f" + appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SegmentGrowth,
+                         ::testing::Values(GrowthCase{oSegment::tExternal, 1000, 10000},
+                                           GrowthCase{oSegment::tExternal, 1001, 15000},
+                                           GrowthCase{oSegment::tExternal, 5001, 15000},
+                                           GrowthCase{oSegment::tExternal, 11001, 25000},
+                                           GrowthCase{oSegment::tHeaded, 1000, 10000},
+                                           GrowthCase{oSegment::tHeaded, 1001, 15000},
+                                           GrowthCase{oSegment::tHeaded, 11001, 25000}));
+
+TEST_F(SegmentFile, WithoutAStepAnAppendThatDoesNotFitIsRefused)
+{
+    makeNineTenthsFull(oSegment::tExternal, 0);
+    std::string bytes(1001, 'x');
+    uint32_t offset = 7;
+    EXPECT_FALSE(segment.add(offset, 1001, bytes.data()));
+    EXPECT_EQ(offset, 7u);
+    EXPECT_EQ(external.full, 9000u);
+    EXPECT_EQ(fileSize(path), 10000u);
+}
+
+TEST_F(SegmentFile, AFailedGrowthLeavesTheSegmentTrueAndUsable)
+{
+    makeNineTenthsFull(oSegment::tHeaded);
+    // The platform then refuses to extend any file past 12000 bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 12000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string bytes(1001, 'x');
+    uint32_t offset;
+    bool grew = segment.add(offset, 1001, bytes.data());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(grew);
+    const oSegmentInfo *info = segment.getInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->space, 10000u);
+    EXPECT_EQ(info->full, 9000u);
+    EXPECT_EQ(fileSize(path), 10000u);
+    ASSERT_TRUE(segment.add(offset, 1000, bytes.data()));
+    EXPECT_EQ(offset, 9000u);
+    EXPECT_EQ(readU32(path, 4), 10000u);
+}
+
+TEST_F(SegmentFile, TransfersStayInsideTheUsedPart)
+{
+    makeNineTenthsFull(oSegment::tExternal);
+    std::string twenty(20, 'w');
+    EXPECT_FALSE(segment.set(9000 - 10, 20, twenty.data()));
+    EXPECT_TRUE(segment.set(9000 - 20, 20, twenty.data()));
+    char buffer[21];
+    EXPECT_FALSE(segment.get(9000 - 10, 20, buffer));
+    EXPECT_TRUE(segment.get(9000 - 21, 21, buffer));
+    EXPECT_EQ(std::string(buffer, 21), "f" + twenty);
+    d_Binary target("ab", 2);
+    EXPECT_FALSE(segment.get(9000, 1, target));
+    ASSERT_TRUE(segment.get(8999, 1, target));
+    EXPECT_EQ(std::string(target.getData(), target.getLength()), "abw");
+}
+
+TEST_F(SegmentFile, DelPopsTheLastBytesButNeverAHead)
+{
+    oSegmentInfo info = {64, 0, 0};
+    ASSERT_TRUE(segment.create(path.c_str(), oSegment::tExternal, &info));
+    uint32_t offset;
+    ASSERT_TRUE(segment.add(offset, 8, "12345678"));
+    EXPECT_FALSE(segment.del(9));
+    ASSERT_TRUE(segment.del(4));
+    EXPECT_EQ(info.full, 4u);
+    ASSERT_TRUE(segment.add(offset, 1, "x"));
+    EXPECT_EQ(offset, 4u);
+
+    oSegment headed;
+    ASSERT_TRUE(headed.create(temp.file("headed").c_str(), oSegment::tHeaded, &info));
+    ASSERT_TRUE(headed.add(offset, 4, "abcd"));
+    EXPECT_FALSE(headed.del(5));
+    EXPECT_TRUE(headed.del(4));
+    uint32_t full = 0;
+    headed.getFull(full);
+    EXPECT_EQ(full, 12u);
+}
+
+TEST_F(SegmentFile, OpenTakesTheHeadOrTheGivenInfo)
+{
+    makeNineTenthsFull(oSegment::tHeaded);
+    ASSERT_TRUE(segment.sync());
+    oSegment reopened;
+    ASSERT_FALSE(reopened.open(path.c_str(), oSegment::tExternal, nullptr));
+    ASSERT_TRUE(reopened.open(path.c_str(), oSegment::tHeaded, nullptr));
+    uint32_t full = 0;
+    ASSERT_TRUE(reopened.getFull(full));
+    EXPECT_EQ(full, 9000u);
+
+    oSegment headless;
+    oSegmentInfo info = {10000, 40, 5000};
+    ASSERT_TRUE(headless.open(path.c_str(), oSegment::tExternal, &info));
+    char head[4];
+    ASSERT_TRUE(headless.get(0, 4, head));
+    EXPECT_EQ(readU32(path, 0), 10000u);
+    EXPECT_FALSE(headless.get(37, 4, head));
+}
+
+struct DamageCase {
+    const char *what;
+    oSegment::types type;
+    oSegmentInfo info; // the external info, or the head written over the file's
+    uint32_t fileSize;
+};
+
+std::ostream &operator<<(std::ostream &out, const DamageCase &c)
+{
+    return out << c.what;
+}
+
+class DamagedSegment : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedSegment, IsRefusedAtOpen)
+{
+    const DamageCase &c = GetParam();
+    TempDir temp;
+    std::string path = temp.file("segment");
+    {
+        oFile file;
+        ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
+        ASSERT_TRUE(file.setSize(c.fileSize));
+    }
+    oSegmentInfo info = c.info;
+    if (c.type == oSegment::tHeaded && c.fileSize >= 12)
+        patchBytes(path, 0, std::string(reinterpret_cast<const char *>(&info), 12));
+    oSegment segment;
+    EXPECT_FALSE(segment.open(path.c_str(), c.type, &info));
+    uint32_t offset;
+    EXPECT_FALSE(segment.add(offset, 1, "x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Infos, DamagedSegment,
+    ::testing::Values(DamageCase{"external fill past its space", oSegment::tExternal, {4096, 4097, 4096}, 4096},
+                      DamageCase{"external space not the file's", oSegment::tExternal, {8192, 0, 4096}, 4096},
+                      DamageCase{"head fill past its space", oSegment::tHeaded, {4096, 5000, 4096}, 4096},
+                      DamageCase{"head fill inside the head", oSegment::tHeaded, {4096, 4, 4096}, 4096},
+                      DamageCase{"head space not the file's", oSegment::tHeaded, {409600, 12, 4096}, 4096},
+                      DamageCase{"file shorter than a head", oSegment::tHeaded, {0, 0, 0}, 8},
+                      DamageCase{"empty file", oSegment::tExternal, {0, 0, 0}, 0}));
+
+} // namespace
