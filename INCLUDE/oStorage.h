@@ -76,6 +76,24 @@ public:
     oDataSeg dataInfo;
     oDomain *domain;
     d_Database *owner;
+
+private:
+    // Takes the exclusive lock on the reference catalogue that keeps every other user out while
+    // this storage lives; create makes the catalogue file when it is missing.
+    bool lockCatalogue(const d_String &catalogue, bool create);
+    // Takes the name and the domain, and points the domain at this storage.
+    void attach(const d_String &path, oDomain *newDomain);
+    // Opens both catalogues and every segment they list.
+    bool readInfo();
+    // After a failed create or open: the domain no longer points here and no segment stays open.
+    bool abandon();
+    // The segment holding the slot's record in its buffer, or null for no segment or no slot.
+    oRefSeg *loadSlot(uint32_t segment, uint32_t slot) const;
+    // Appends an image to data segment 0, the one that holds every image.
+    bool appendImage(uint32_t count, const char *bytes, uint32_t &offset);
+
+    // The descriptor holding the lock; -1 while none is held.
+    int lockHandle;
 };
 
 #endif

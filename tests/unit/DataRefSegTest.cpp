@@ -49,6 +49,13 @@ protected:
         return slot;
     }
 
+    uint32_t ghostCount()
+    {
+        uint32_t ghosts = 0xFFFFFFFF;
+        EXPECT_TRUE(table.getGhosts(ghosts));
+        return ghosts;
+    }
+
     TempDir temp;
     std::string stem = temp.file("Invoice.e");
     oRefSegInfo entry;
@@ -76,9 +83,7 @@ TEST_F(RefTable, ReusesFreedSlotsLastFreedFirstBeforeGrowing)
     ASSERT_TRUE(table.delRecord(0));
     ASSERT_TRUE(table.getRecord(1));
     ASSERT_TRUE(table.delRecord(1));
-    uint32_t ghosts = 0;
-    ASSERT_TRUE(table.getGhosts(ghosts));
-    EXPECT_EQ(ghosts, 2u);
+    EXPECT_EQ(ghostCount(), 2u);
     ASSERT_TRUE(table.getRecord(0));
     EXPECT_EQ(table.record.used, 0);
     EXPECT_EQ(table.record.offset, 0u);
@@ -86,8 +91,7 @@ TEST_F(RefTable, ReusesFreedSlotsLastFreedFirstBeforeGrowing)
     EXPECT_EQ(nextSlot(), 1u);
     EXPECT_EQ(nextSlot(), 0u);
     EXPECT_EQ(nextSlot(), 3u);
-    ASSERT_TRUE(table.getGhosts(ghosts));
-    EXPECT_EQ(ghosts, 0u);
+    EXPECT_EQ(ghostCount(), 0u);
     uint32_t slots = 0;
     ASSERT_TRUE(table.getFull(slots));
     EXPECT_EQ(slots, 4u);
@@ -102,9 +106,7 @@ TEST_F(RefTable, SlotsBeyondTheTableAreRefused)
     EXPECT_FALSE(table.setRecord(2));
     EXPECT_FALSE(table.delRecord(2));
     EXPECT_FALSE(table.delRecord(0xFFFFFFFF));
-    uint32_t ghosts = 9;
-    ASSERT_TRUE(table.getGhosts(ghosts));
-    EXPECT_EQ(ghosts, 0u);
+    EXPECT_EQ(ghostCount(), 0u);
     EXPECT_FALSE(table.getGhost(0));
 }
 

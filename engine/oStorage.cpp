@@ -1,0 +1,384 @@
+#include "oStorage.h"
+
+#include <cstring>
+#include <new>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
+
+#include "oDomain.h"
+
+namespace {
+
+// Every path a storage builds a stem from (directory + name, directory + "System", directory +
+// a class name) has at most this many characters, so that a two-character kind such as ".e" and a
+// two-letter suffix still fit a file name.
+const uint32_t cMaxStem = 251;
+
+const oSegmentInfo cCatalogueInfo = {409600, 0, 409600};
+const oSegmentInfo cAuxInfo = {4096, 0, 4096};
+const uint32_t cEntrySize = sizeof(oDataSegInfo);
+const uint32_t cFirstEntry = oSegment::cHeadSize;
+const char *const cSystemStem = "System";
+
+// An entry naming stem + kind, zero behind the NUL.
+oDataSegInfo makeEntry(const char *stem, const char *kind, const oSegmentInfo &mainInfo)
+{
+    oDataSegInfo entry;
+    std::memset(&entry, 0, sizeof entry);
+    std::strcpy(entry.name, stem);
+    std::strcat(entry.name, kind);
+    entry.auxInfo = cAuxInfo;
+    entry.mainInfo = mainInfo;
+    return entry;
+}
+
+oRefRecord usedRecord(uint32_t offset, uint32_t length)
+{
+    return oRefRecord{1, {0, 0, 0}, 0, offset, length, 0};
+}
+
+bool setUpSegment(bool create, oRefSeg &segment, oRefSegInfo *entry, uint32_t index)
+{
+    uint16_t id = uint16_t(index);
+    return create ? segment.create(oSegment::tExternal, entry, id) : segment.open(oSegment::tExternal, entry, id);
+}
+
+bool setUpSegment(bool create, oDataSeg &segment, oDataSegInfo *entry, uint32_t)
+{
+    return create ? segment.create(oSegment::tExternal, entry) : segment.open(oSegment::tExternal, entry);
+}
+
+oDataSegInfo *entryAt(oDataSeg &catalogue, uint32_t index)
+{
+    char *address = nullptr;
+    catalogue.getDirect(cFirstEntry + index * cEntrySize, address);
+    return reinterpret_cast<oDataSegInfo *>(address);
+}
+
+// Appends an entry for stem + ".e" to the catalogue and makes the segment's files over it.
+template <class Segment>
+bool addSegment(oDataSeg &catalogue, oArray<Segment *> &segments, const char *stem, uint32_t space, uint32_t step)
+{
+    // Entry k describes segment k: a catalogue whose entries are not all listed (after close)
+    // takes no entry, which would otherwise be given the files of an existing segment.
+    uint32_t index = segments.getCount();
+    uint32_t full;
+    char *before;
+    if (!stem || std::strlen(stem) > cMaxStem || index > UINT16_MAX || !catalogue.getFull(full) ||
+        full != cFirstEntry + index * cEntrySize || !catalogue.getDirect(0, before))
+        return false;
+    oDataSegInfo entry = makeEntry(stem, ".e", oSegmentInfo{space, 0, step});
+    uint32_t offset;
+    bool added = catalogue.addRecord(offset, cEntrySize, reinterpret_cast<const char *>(&entry));
+    // Growing moves the catalogue's mapping, failed or not, and every child's infos live there.
+    char *after;
+    if (!catalogue.getDirect(0, after)) {
+        segments.deleteAll();
+        return false;
+    }
+    if (after != before)
+        for (uint32_t i = 0; i < index; ++i)
+            segments[i]->setInfo(entryAt(catalogue, i));
+    if (!added)
+        return false;
+    Segment *segment = new (std::nothrow) Segment;
+    if (segment && setUpSegment(true, *segment, entryAt(catalogue, index), index) && segments.add(segment))
+        return true;
+    // An entry whose files do not stand would make the whole database fail to open.
+    delete segment;
+    catalogue.delLast(cEntrySize);
+    return false;
+}
+
+// Opens a segment over every entry of the catalogue, in place.
+template <class Segment> bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments)
+{
+    uint32_t full;
+    if (!catalogue.getFull(full) || (full - cFirstEntry) % cEntrySize != 0)
+        return false;
+    uint32_t count = (full - cFirstEntry) / cEntrySize;
+    if (count > UINT16_MAX + 1u)
+        return false;
+    for (uint32_t index = 0; index < count; ++index) {
+        Segment *segment = new (std::nothrow) Segment;
+        if (!segment || !setUpSegment(false, *segment, entryAt(catalogue, index), index) || !segments.add(segment)) {
+            delete segment;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool endsWith(const char *text, const char *tail)
+{
+    size_t textLength = std::strlen(text);
+    size_t tailLength = std::strlen(tail);
+    return textLength >= tailLength && std::strcmp(text + textLength - tailLength, tail) == 0;
+}
+
+// The System and class files carry no database name, so a directory holds one database: a new
+// one may only replace the database of the same name, or settle where there is none.
+bool directoryAdmits(const d_String &directory, const char *name)
+{
+    DIR *listing = ::opendir(directory.length() > 0 ? directory.c_str() : ".");
+    if (!listing)
+        return false;
+    d_String ownCatalogue = d_String(name) + ".rdd";
+    bool systemFiles = false;
+    bool ownFound = false;
+    bool otherFound = false;
+    while (const dirent *file = ::readdir(listing)) {
+        const char *fileName = file->d_name;
+        if (ownCatalogue == fileName)
+            ownFound = true;
+        else if (endsWith(fileName, ".rdd"))
+            otherFound = true;
+        else if (std::strlen(fileName) == 10 && std::strncmp(fileName, "System.e", 8) == 0)
+            systemFiles = true;
+    }
+    ::closedir(listing);
+    return !otherFound && (!systemFiles || ownFound);
+}
+
+} // namespace
+
+oStorage::oStorage()
+    : openCount(0), id(0), refSegs(10, -1), dataSegs(10, -1), domain(nullptr), owner(nullptr), lockHandle(-1)
+{
+}
+
+oStorage::~oStorage()
+{
+    close();
+    // Written back while the lock is still held, so that the next user finds the catalogues whole.
+    refInfo.sync();
+    dataInfo.sync();
+#ifndef _WIN32
+    if (lockHandle >= 0)
+        ::close(lockHandle);
+#endif
+}
+
+bool oStorage::lockCatalogue(const d_String &catalogue, bool create)
+{
+#ifdef _WIN32
+    // There every database file is opened without read sharing, which keeps a second user out.
+    (void)catalogue;
+    (void)create;
+    return true;
+#else
+    int descriptor = ::open(catalogue.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0700);
+    if (descriptor < 0)
+        return false;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    lockHandle = descriptor;
+    return true;
+#endif
+}
+
+void oStorage::attach(const d_String &path, oDomain *newDomain)
+{
+    name = path;
+    domain = newDomain;
+    if (domain)
+        domain->storage = this;
+}
+
+bool oStorage::abandon()
+{
+    if (domain && domain->storage == this)
+        domain->storage = nullptr;
+    close();
+    return false;
+}
+
+bool oStorage::create(const char *dbName, d_String directory, oDomain *newDomain, uint32_t refSpace,
+                      uint32_t refStep, uint32_t dataSpace, uint32_t dataStep)
+{
+    if (name.length() > 0 || !dbName)
+        return false;
+    d_String path = directory + dbName;
+    d_String systemStem = directory + cSystemStem;
+    if (path.length() > cMaxStem || systemStem.length() > cMaxStem || !directoryAdmits(directory, dbName) ||
+        !lockCatalogue(path + ".rdd", true))
+        return false;
+    attach(path, newDomain);
+    oDataSegInfo references = makeEntry(path.c_str(), ".r", cCatalogueInfo);
+    oDataSegInfo data = makeEntry(path.c_str(), ".d", cCatalogueInfo);
+    if (!refInfo.create(oSegment::tHeaded, &references) || !dataInfo.create(oSegment::tHeaded, &data) ||
+        !addRef(systemStem.c_str(), refSpace, refStep) || !addData(systemStem.c_str(), dataSpace, dataStep))
+        return abandon();
+    return true;
+}
+
+bool oStorage::open(const char *path, oDomain *newDomain)
+{
+    if (name.length() > 0 || !path || std::strlen(path) > cMaxStem)
+        return false;
+    d_String fullPath(path);
+    if (!lockCatalogue(fullPath + ".rdd", false))
+        return false;
+    attach(fullPath, newDomain);
+    if (!readInfo())
+        return abandon();
+    return true;
+}
+
+bool oStorage::readInfo()
+{
+    oDataSegInfo references = makeEntry(name.c_str(), ".r", cCatalogueInfo);
+    oDataSegInfo data = makeEntry(name.c_str(), ".d", cCatalogueInfo);
+    return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs) &&
+           dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs);
+}
+
+bool oStorage::addRef(const char *stem, uint32_t space, uint32_t step)
+{
+    return addSegment(refInfo, refSegs, stem, space, step);
+}
+
+bool oStorage::addData(const char *stem, uint32_t space, uint32_t step)
+{
+    return addSegment(dataInfo, dataSegs, stem, space, step);
+}
+
+bool oStorage::close()
+{
+    refSegs.deleteAll();
+    dataSegs.deleteAll();
+    return true;
+}
+
+oRefSeg *oStorage::loadSlot(uint32_t segment, uint32_t slot) const
+{
+    oRefSeg *table = refSegs[segment];
+    return table && table->getRecord(slot) ? table : nullptr;
+}
+
+bool oStorage::appendImage(uint32_t count, const char *bytes, uint32_t &offset)
+{
+    oDataSeg *data = dataSegs[0];
+    return data && data->addRecord(offset, count, bytes);
+}
+
+bool oStorage::reservePos(uint32_t segment, uint32_t &slot)
+{
+    oRefSeg *table = refSegs[segment];
+    if (!table)
+        return false;
+    table->record = usedRecord(0, 0);
+    return table->addRecord(slot);
+}
+
+bool oStorage::confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes)
+{
+    // The slot is only range-checked, so that a wrong slot leaves no stray image behind.
+    oRefSeg *table = refSegs[segment];
+    uint32_t slots;
+    uint32_t offset;
+    if (!table || !table->getFull(slots) || slot >= slots || !appendImage(count, bytes, offset))
+        return false;
+    table->record = usedRecord(offset, count);
+    return table->setRecord(slot);
+}
+
+bool oStorage::setRecord(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes)
+{
+    oRefSeg *table = loadSlot(segment, slot);
+    if (!table)
+        return false;
+    oRefRecord &record = table->record;
+    oDataSeg *data = dataSegs[record.dataSegment];
+    if (!data)
+        return false;
+    if (record.length == count)
+        return data->setRecord(record.offset, count, bytes);
+    uint32_t offset;
+    if (!data->addRecord(offset, count, bytes))
+        return false;
+    record.offset = offset;
+    record.length = count;
+    return table->setRecord(slot);
+}
+
+bool oStorage::getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const
+{
+    target.clear();
+    oRefSeg *table = loadSlot(segment, slot);
+    if (!table || !table->record.used)
+        return false;
+    const oRefRecord &record = table->record;
+    oDataSeg *data = dataSegs[record.dataSegment];
+    return data && data->getRecord(record.offset, record.length, target);
+}
+
+bool oStorage::getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char *&block) const
+{
+    length = 0;
+    block = nullptr;
+    oRefSeg *table = loadSlot(segment, slot);
+    if (!table)
+        return false;
+    const oRefRecord &record = table->record;
+    if (!record.used) {
+        length = record.length;
+        return true;
+    }
+    oDataSeg *data = dataSegs[record.dataSegment];
+    char *copy = data ? static_cast<char *>(oMemoryManager::alloc(record.length)) : nullptr;
+    if (!copy)
+        return false;
+    if (!data->getRecord(record.offset, record.length, copy)) {
+        oMemoryManager::free(copy);
+        return false;
+    }
+    length = record.length;
+    block = copy;
+    return true;
+}
+
+bool oStorage::delRecord(uint32_t segment, uint32_t slot)
+{
+    oRefSeg *table = loadSlot(segment, slot);
+    return table && table->record.used && table->delRecord(slot);
+}
+
+bool oStorage::countRecords(uint32_t segment, uint32_t &count) const
+{
+    oRefSeg *table = refSegs[segment];
+    return table && table->getFull(count);
+}
+
+bool oStorage::countGhosts(uint32_t segment, uint32_t &count) const
+{
+    oRefSeg *table = refSegs[segment];
+    return table && table->getGhosts(count);
+}
+
+bool oStorage::addRecord(uint32_t segment, uint32_t &slot, uint32_t count, const char *bytes)
+{
+    oRefSeg *table = refSegs[segment];
+    uint32_t offset;
+    if (!table || !appendImage(count, bytes, offset))
+        return false;
+    table->record = usedRecord(offset, count);
+    return table->addRecord(slot);
+}
+
+bool oStorage::abortPos(uint32_t segment, uint32_t slot)
+{
+    // An aborted reservation held no image, so the freed slot records none either.
+    oRefSeg *table = refSegs[segment];
+    if (!table)
+        return false;
+    table->record = oRefRecord{0, {0, 0, 0}, 0, 0, 0, 0};
+    return table->delRecord(slot);
+}
