@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,7 +16,7 @@ oDataSegInfo entryFor(const std::string &stem, oSegmentInfo mainInfo, oSegmentIn
 {
     oDataSegInfo entry;
     std::memset(&entry, 0, sizeof entry);
-    std::strncpy(entry.name, stem.c_str(), sizeof entry.name);
+    std::memcpy(entry.name, stem.c_str(), std::min(stem.size() + 1, sizeof entry.name));
     entry.mainInfo = mainInfo;
     entry.auxInfo = auxInfo;
     return entry;

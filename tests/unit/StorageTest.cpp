@@ -70,7 +70,7 @@ protected:
     }
 
     TempDir temp;
-    std::string dir = temp.dir();
+    std::string dir = temp.path() + "/";
     oDomain domain{"business", 100};
     std::unique_ptr<oStorage> storage{new oStorage};
 };
@@ -301,19 +301,19 @@ TEST(Storage, CreationIsRefusedBesideForeignSystemFiles)
     for (const Case &c : {Case{"System.erd", false}, Case{"System.edh", false}, Case{"other.rdd", false},
                           Case{"SystemX.erd", true}, Case{"System.e", true}}) {
         TempDir temp;
-        std::ofstream(temp / c.present).put('x');
+        std::ofstream(temp.file(c.present)).put('x');
         oStorage storage;
-        EXPECT_EQ(storage.create("business", d_String(temp.dir().c_str()), nullptr, 4096, 4096, 4096, 4096),
+        EXPECT_EQ(storage.create("business", d_String((temp.path() + "/").c_str()), nullptr, 4096, 4096, 4096, 4096),
                   c.admitted)
             << c.present;
-        EXPECT_EQ(readBytes(temp / c.present), "x");
+        EXPECT_EQ(readBytes(temp.file(c.present)), "x");
     }
 }
 
 TEST(Storage, PathsLongerThanTheFileNamesAllowAreRefused)
 {
     TempDir temp;
-    std::string dir = temp.dir();
+    std::string dir = temp.path() + "/";
     oStorage storage;
     std::string longName(252 - dir.size(), 'n');
     EXPECT_FALSE(storage.create(longName.c_str(), d_String(dir.c_str()), nullptr, 4096, 4096, 4096, 4096));
@@ -323,6 +323,8 @@ TEST(Storage, PathsLongerThanTheFileNamesAllowAreRefused)
     EXPECT_FALSE(storage.create("b", d_String(deepDir.c_str()), nullptr, 4096, 4096, 4096, 4096));
     EXPECT_TRUE(std::filesystem::is_empty(dir + std::string(252 - dir.size() - 6, 'd')));
     EXPECT_STREQ(storage.getName(), "");
+    std::string longest(251 - dir.size(), 'n');
+    EXPECT_TRUE(storage.create(longest.c_str(), d_String(dir.c_str()), nullptr, 4096, 4096, 4096, 4096));
 }
 
 // Each case damages the files of a closed database in its own way.
@@ -395,7 +397,7 @@ TEST(Storage, EverySegmentWorksAfterTheReferenceCatalogueGrows)
     if (!allowDescriptors(2 * fitting + 64))
         GTEST_SKIP() << "too few file descriptors";
     TempDir temp;
-    std::string dir = temp.dir();
+    std::string dir = temp.path() + "/";
     oStorage storage;
     ASSERT_TRUE(storage.create("big", d_String(dir.c_str()), nullptr, 4096, 4096, 4096, 4096));
     uint32_t slot;
