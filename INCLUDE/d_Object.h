@@ -38,7 +38,7 @@ public:
     static void *newObject(size_t size);
     // A new persistent object of the named class, listed in the active transaction with a reserved
     // record slot. Null without a transaction or slot; an unregistered class makes the
-    // new-expression throw d_Error 1001.
+    // new-expression throw d_Error 1001, a stored class larger than the compiled one 1000.
     static void *operator new(size_t size, d_Database *database, const char *className) noexcept;
     // The in-memory instance of a stored object, listed in the active transaction.
     static void *operator new(size_t size, const oObjectId &oid) noexcept;
@@ -73,11 +73,14 @@ public:
     bool pinned;
 
 private:
+    static void releaseListedBlock(void *block);
     // Walks the class's members in record order (every base level first) with the operation.
     bool walk(d_Binary &record, oInterface *cls, bool writing);
 
-    // The block that the persistent new gave out for an unregistered class: its constructor throws.
-    static d_Object *unregisteredBlock;
+    // The block that the persistent new gave out for a class it cannot build, and the error its
+    // constructor throws.
+    static d_Object *refusedBlock;
+    static d_Long refusedKind;
 };
 
 #endif

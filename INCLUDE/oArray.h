@@ -62,8 +62,6 @@ public:
 private:
     friend class oIterator<T>;
 
-    // Whether an element of type T can be streamed by the code (a wrong code is never followed).
-    static bool streamableAs(oMember::types code);
     bool growIfFull();
 
     uint32_t count;
@@ -243,28 +241,9 @@ template <class T> void oArray<T>::setDynaObject(oDynaObject *descriptor)
     dynaObject = descriptor;
 }
 
-template <class T> bool oArray<T>::streamableAs(oMember::types code)
-{
-    if (std::is_pointer<T>::value)
-        return false;
-    switch (code) {
-    case oMember::tString:
-    case oMember::tBinary:
-        return std::is_base_of<d_Binary, T>::value;
-    case oMember::tArray:
-    case oMember::tObject:
-        return std::is_base_of<oStreamable, T>::value;
-    case oMember::tParameter:
-    case oMember::tPointer:
-        return false;
-    default:
-        return sizeof(T) >= oMember::pTypeSizes[code];
-    }
-}
-
 template <class T> bool oArray<T>::toStream(d_Binary &out, oInterface *)
 {
-    if (!dynaObject || !streamableAs(dynaObject->type))
+    if (!dynaObject || !oCanStream<T>(dynaObject->type))
         return false;
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
     for (uint32_t i = 0; i < count; ++i) {
@@ -279,7 +258,7 @@ template <class T> bool oArray<T>::toStream(d_Binary &out, oInterface *)
 template <class T> bool oArray<T>::fromStream(d_Binary &in, oInterface *cls)
 {
     setDynaObject(new oDynaObject(typeid(T).name(), oDynaObject::domainOf(cls)));
-    if (!streamableAs(dynaObject->type))
+    if (!oCanStream<T>(dynaObject->type))
         return false;
     uint32_t position = 0;
     uint32_t total = in.getLength();
@@ -295,7 +274,7 @@ template <class T> bool oArray<T>::fromStream(d_Binary &in, oInterface *cls)
         if (!oStreamable::typeFromStream(reinterpret_cast<char *>(element), in.getData(position + 4),
                                          dynaObject->type, length, cls) ||
             !add(*element)) {
-            element->~T();
+            element->T::~T();
             return false;
         }
         // The array's slot now owns what the element owned; the element is not destroyed.

@@ -3,6 +3,8 @@
 #ifndef TESSDB_OSTREAMABLE_H
 #define TESSDB_OSTREAMABLE_H
 
+#include <type_traits>
+
 #include "d_Binary.h"
 #include "oMember.h"
 
@@ -31,5 +33,26 @@ protected:
     // Streamable objects are destroyed through their own classes, never through this base.
     ~oStreamable() {}
 };
+
+// Whether a value of type T can be streamed by the type code: a code that does not fit the type
+// (a descriptor made from a foreign name, say) is never followed into memory.
+template <class T> bool oCanStream(oMember::types code)
+{
+    if (std::is_pointer<T>::value)
+        return false;
+    switch (code) {
+    case oMember::tString:
+    case oMember::tBinary:
+        return std::is_base_of<d_Binary, T>::value;
+    case oMember::tArray:
+    case oMember::tObject:
+        return std::is_base_of<oStreamable, T>::value;
+    case oMember::tParameter:
+    case oMember::tPointer:
+        return false;
+    default:
+        return uint32_t(code) < 16 && sizeof(T) >= oMember::pTypeSizes[code];
+    }
+}
 
 #endif

@@ -1,5 +1,20 @@
 #include "d_Object.h"
 
+#include <new>
+
+#include "d_Database.h"
+#include "d_Error.h"
+#include "d_Transaction.h"
+#include "oDomain.h"
+#include "oInterface.h"
+#include "oInterfaceManager.h"
+#include "oMemoryManager.h"
+#include "oObjectManager.h"
+#include "oStorage.h"
+
+d_Object *d_Object::refusedBlock = nullptr;
+d_Long d_Object::refusedKind = 0;
+
 uint32_t d_Object::partSize()
 {
     // Derived members may sit in the part's tail padding, so the part ends behind its last field.
@@ -7,4 +22,221 @@ uint32_t d_Object::partSize()
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     return uint32_t(offsetof(d_Object, pinned) + sizeof(bool));
 #pragma GCC diagnostic pop
+}
+
+d_Object::d_Object()
+{
+    if (this == refusedBlock) {
+        // The persistent new found no class for this object: nothing may be built in the block,
+        // which the new-expression frees through the matching delete.
+        refusedBlock = nullptr;
+        throw d_Error(refusedKind);
+    }
+    outTrans = false;
+    image = nullptr;
+    description = nullptr;
+    d_Transaction *active = oObjectManager::activeTransaction;
+    transaction = active;
+    state = created;
+    oid.flag = 0;
+    if (!active)
+        return;
+    d_Object *owner = active->lastNew;
+    if (owner == this) {
+        // The block a listing operator gave out last: the object takes the identity it was given.
+        state = active->lastNewState;
+        oid = active->lastNewOid;
+        description = active->lastNewDescription;
+    } else if (owner) {
+        const char *start = reinterpret_cast<const char *>(owner);
+        const char *self = reinterpret_cast<const char *>(this);
+        // Only an object built inside the block of the object under construction is its member;
+        // anything else built meanwhile (on the stack, say) stays transient.
+        if (self > start && self < start + active->lastNewSize) {
+            oid.set(active->lastNewOid.flag, active->lastNewOid.storageId, 0, 0);
+            state = memberOfNew;
+        }
+    }
+    pinned = oObjectManager::cachePolicy == oObjectManager::pinNewObjects;
+}
+
+d_Object::~d_Object() {}
+
+void d_Object::d_activate() {}
+void d_Object::d_deactivate() {}
+bool d_Object::d_afterNew() { return true; }
+bool d_Object::d_beforeUpdate() { return true; }
+bool d_Object::d_afterUpdate() { return true; }
+bool d_Object::d_onDelete() { return true; }
+
+void *d_Object::newObject(size_t size)
+{
+    if (!oObjectManager::activeTransaction)
+        return nullptr;
+    return oMemoryManager::alloc(size);
+}
+
+void *d_Object::operator new(size_t size, d_Database *database, const char *className) noexcept
+{
+    if (!className)
+        return nullptr;
+    void *block = newObject(size);
+    if (!block)
+        return nullptr;
+    d_Transaction *active = oObjectManager::activeTransaction;
+    if (!database) {
+        active->lastNew = nullptr;
+        return block;
+    }
+    oStorage *storage = database->storage;
+    oInterface *cls = storage ? oInterfaceManager::searchInterface(storage->domain, className) : nullptr;
+    if (!cls || cls->getRoundedSize() > size) {
+        // The constructor refuses the block: 1001 for an unknown class, 1000 for a compiled class
+        // smaller than the stored description, whose members would land outside the block.
+        refusedBlock = static_cast<d_Object *>(block);
+        refusedKind = cls ? 1000 : 1001;
+        return block;
+    }
+    d_Object *object = static_cast<d_Object *>(block);
+    uint32_t slot;
+    if (!active->addObject(object)) {
+        oMemoryManager::free(block);
+        return nullptr;
+    }
+    if (!oObjectManager::reserveSlot(storage, cls->getId(), slot)) {
+        active->removeObject(object);
+        active->lastNew = nullptr;
+        oMemoryManager::free(block);
+        return nullptr;
+    }
+    active->handOver(object, size, created, oObjectId(1, storage->getId(), cls->getId(), slot), cls);
+    return block;
+}
+
+void *d_Object::operator new(size_t size, const oObjectId &oid) noexcept
+{
+    oStorage *storage = oObjectManager::storageById(oid.storageId);
+    if (!storage)
+        return nullptr;
+    oInterface *cls = oInterfaceManager::searchInterface(storage->domain, oid.classId);
+    // The record is read into a block of this size through the class's offsets.
+    if (!cls || cls->getRoundedSize() > size)
+        return nullptr;
+    void *block = newObject(size);
+    if (!block)
+        return nullptr;
+    d_Transaction *active = oObjectManager::activeTransaction;
+    if (!active->addObject(static_cast<d_Object *>(block))) {
+        oMemoryManager::free(block);
+        return nullptr;
+    }
+    active->handOver(static_cast<d_Object *>(block), size, loaded, oid, cls);
+    return block;
+}
+
+void *d_Object::operator new(size_t size) noexcept
+{
+    void *block = newObject(size);
+    if (block)
+        oObjectManager::activeTransaction->lastNew = nullptr;
+    return block;
+}
+
+void *d_Object::operator new(size_t, char *) noexcept
+{
+    return nullptr;
+}
+
+void d_Object::operator delete(void *block)
+{
+    oMemoryManager::free(block);
+}
+
+void d_Object::releaseListedBlock(void *block)
+{
+    // A constructor threw out of a listing new-expression: the block leaves the transaction's
+    // list before it is freed (its reserved slot stays reserved, as after an abort).
+    if (d_Transaction *active = oObjectManager::activeTransaction) {
+        active->removeObject(static_cast<d_Object *>(block));
+        if (active->lastNew == block)
+            active->lastNew = nullptr;
+    }
+    oMemoryManager::free(block);
+}
+
+void d_Object::operator delete(void *block, d_Database *, const char *)
+{
+    releaseListedBlock(block);
+}
+
+void d_Object::operator delete(void *block, const oObjectId &)
+{
+    releaseListedBlock(block);
+}
+
+void d_Object::operator delete(void *block, char *)
+{
+    oMemoryManager::free(block);
+}
+
+void d_Object::mark_modified()
+{
+    if (!d_beforeUpdate())
+        throw d_Error(3501);
+    if (state == loaded) {
+        if (!oObjectManager::lockObject(oid))
+            throw d_Error(2101);
+        state = modified;
+    }
+}
+
+bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)
+{
+    bool complete = true;
+    for (uint32_t i = 0; i < cls->bases.getCount(); ++i)
+        complete = walk(record, cls->bases[i], writing) && complete;
+    char *self = reinterpret_cast<char *>(this);
+    for (uint32_t i = 0; i < cls->members.getCount(); ++i) {
+        oMember *member = cls->members[i];
+        if (writing)
+            oStreamable::memberToStream(self, record, member, false);
+        else if (!oStreamable::memberFromStream(self, record, member, false))
+            complete = false;
+    }
+    return complete;
+}
+
+bool d_Object::toStream(d_Binary &record, oInterface *cls)
+{
+    if (!description)
+        description = cls;
+    if (!description)
+        return false;
+    record.reserve(description->pSize);
+    walk(record, description, true);
+    d_deactivate();
+    return true;
+}
+
+bool d_Object::fromStream(d_Binary &record, oInterface *cls)
+{
+    if (!description)
+        description = cls;
+    if (!description)
+        return false;
+    bool complete = walk(record, description, false);
+    d_activate();
+    return complete;
+}
+
+bool d_Object::setMember(const char *memberName, const void *bytes, long length)
+{
+    if (!description || length < 0)
+        return false;
+    oMember *member = description->searchMember(memberName);
+    if (!member)
+        return false;
+    d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
+    work.set(static_cast<const char *>(bytes), 0, uint32_t(length));
+    return oStreamable::memberFromStream(reinterpret_cast<char *>(this), work, member, false);
 }

@@ -29,6 +29,8 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::string &path() const { return root; }
+    // The directory with its trailing separator, as the engine takes directories.
+    std::string dir() const { return root + "/"; }
     std::string file(const std::string &name) const { return root + "/" + name; }
 
 private:

@@ -78,6 +78,7 @@ TEST_F(TesselcProgram, ValidSourceGivesTheHeaders)
 {
     writeSource("shop.odl", "class Customer { relationship set<Order> orders inverse Order::buyer; };\n"
                             "class Order { relationship Customer buyer inverse Customer::orders; };");
+    std::filesystem::create_directory(dir.file("data"));
     ChildRun run = tesselc({"shop.odl", "data/shop", "ignored"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, std::string(cBanner) +
@@ -87,7 +88,8 @@ TEST_F(TesselcProgram, ValidSourceGivesTheHeaders)
                               "  Generating header file <Customer.h>\n"
                               "  Generating header file <Order.h>\n"
                               "\n  Generating database header file <shop.h>\n");
-    EXPECT_EQ(entries(), (std::vector<std::string>{"Customer.h", "Order.h", "shop.h", "shop.odl"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Customer.h", "Order.h", "data", "shop.h", "shop.odl"}));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/shop.rdd")));
     std::string database = readFile(dir.file("shop.h"));
     EXPECT_NE(database.find("class Customer;\r\nclass Order;\r\n\r\n// INCLUSION OF ALL DATABASE CLASS HEADERS\r\n"
                             "#include \"Customer.h\"\r\n#include \"Order.h\"\r\n"),

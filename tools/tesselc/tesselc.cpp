@@ -4,13 +4,14 @@
 
 #include "CPP_OutputLanguage.h"
 #include "ODL_InputLanguage.h"
+#include "TESSEL_OutputLanguage.h"
 #include "tesselc.h"
 
 int main(int argc, char **argv)
 {
     ODL_InputLanguage odl;
     CPP_OutputLanguage cpp;
-    // SCHEMA BACK END: constructed here, after the C++ back end (it starts the engine).
+    TESSEL_OutputLanguage schema;
 
     std::cout << "Tessel ODBMS ODL Compiler v. " << tesselcVersion << "\n";
     if (argc < 3) {
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
     Node *root = odl.parse(source.get());
 
     cpp.translate(root, argv[2]);
-    // SCHEMA BACK END: runs here, after the headers are written, with the same root and path;
-    // it registers the classes and creates the database. Its failures leave the status at 0.
-    return 0;
+    schema.translate(root, argv[2]);
+    // A database that was not made is a failure that build systems must notice.
+    return schema.succeeded() ? 0 : 1;
 }

@@ -1,0 +1,57 @@
+// The application's handle on one database: opens or creates its storage, rebuilds or stores its
+// schema, and names persistent objects through a dictionary held as the database's first object.
+#ifndef TESSDB_D_DATABASE_H
+#define TESSDB_D_DATABASE_H
+
+#include "d_Dictionary.h"
+#include "d_Ref.h"
+#include "d_Ref_Any.h"
+#include "d_String.h"
+
+class d_Project;
+class oDomain;
+class oStorage;
+
+class TESSDB_API d_Database {
+public:
+    d_Database();
+    // Drops the name-dictionary reference only; the storage stays open until oTessel::deinit.
+    ~d_Database();
+
+    d_Database(const d_Database &) = delete;
+    d_Database &operator=(const d_Database &) = delete;
+
+    // Opens the database at the path (directory and name) and rebuilds its classes.
+    // 1003 on an open handle; 3100 "<path>" when it cannot be opened, with ". Unknow error." when
+    // its schema cannot be read.
+    void open(const char *path);
+    // Creates the database for the classes registered in the domain named after the path's file
+    // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102.
+    void create(d_Project &project, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
+                uint32_t dataStep);
+    // Detaches the handle; the storage stays registered and open.
+    void close() { storage = nullptr; }
+    // Directory and name of the open database, or the empty text.
+    d_String getName() const;
+    oDomain *getDomain() const;
+
+    // A block for a new object of the class, listed with its identity and slot, with no
+    // constructor run; null for an unknown class.
+    d_Object *newObject(const char *className);
+    // 1011 when the name is bound already.
+    void set_object_name(const d_Ref_Any &reference, const char *name);
+    // Moves the binding of oldName to newName (1011 when bound, 1005 when oldName is not); a null
+    // newName removes oldName.
+    void rename_object(const char *oldName, const char *newName);
+    // 1005 when the name is not bound.
+    d_Ref_Any lookup_object(const char *name);
+
+    d_Ref<d_Dictionary<d_String, d_Ref_Any>> names;
+    oStorage *storage;
+
+private:
+    // The name dictionary of the open database: 1002 on a closed handle, 1016 when unreadable.
+    d_Dictionary<d_String, d_Ref_Any> *dictionary();
+};
+
+#endif

@@ -1,0 +1,76 @@
+// An unordered collection of key/value pairs with unique keys, searched linearly.
+#ifndef TESSDB_D_DICTIONARY_H
+#define TESSDB_D_DICTIONARY_H
+
+#include <cstring>
+
+#include "d_Collection.h"
+
+template <class K, class V> class d_Dictionary : public d_Collection<d_Association<K, V>> {
+public:
+    typedef d_Association<K, V> Pair;
+
+    d_Dictionary() : d_Collection<Pair>(d_Collection<Pair>::dBlockSize) {}
+    ~d_Dictionary() {}
+
+    bool allows_duplicates() const override { return false; }
+    bool is_ordered() const override { return false; }
+
+    // Whether the key is bound; position is left on its pair (or at the end of the walk).
+    bool contains_key(const K &key);
+    // The value bound to the key; d_Error 1005 when it is not bound.
+    V lookup(const K &key);
+    // Binds the key to the value, replacing the value of a key already bound.
+    void bind(const K &key, const V &value);
+    // Removes the key's pair; nothing happens for a key that is not bound.
+    void unbind(const K &key);
+
+    d_Iterator<Pair> position;
+
+private:
+    static bool sameKey(const d_String &a, const d_String &b) { return std::strcmp(a.c_str(), b.c_str()) == 0; }
+    template <class Other> static bool sameKey(const Other &a, const Other &b) { return a == b; }
+};
+
+template <class K, class V> bool d_Dictionary<K, V>::contains_key(const K &key)
+{
+    position = this->create_iterator();
+    while (position.not_done()) {
+        Pair pair = *position;
+        if (sameKey(pair.key, key))
+            return true;
+        position.advance(false);
+    }
+    return false;
+}
+
+template <class K, class V> V d_Dictionary<K, V>::lookup(const K &key)
+{
+    if (!contains_key(key))
+        throw d_Error(1005);
+    return (*position).value;
+}
+
+template <class K, class V> void d_Dictionary<K, V>::bind(const K &key, const V &value)
+{
+    oDomain *domain = this->database ? oObjectManager::domainOfStorage(this->oid.storageId) : nullptr;
+    Pair pair(key, value, new oDynaObject(typeid(K).name(), domain), new oDynaObject(typeid(V).name(), domain));
+    try {
+        // The stored pair takes over the new descriptors; the key text is copied.
+        if (contains_key(key))
+            position.replace_element(pair);
+        else
+            this->insert_element(pair);
+    } catch (...) {
+        pair.releaseDescriptors();
+        throw;
+    }
+}
+
+template <class K, class V> void d_Dictionary<K, V>::unbind(const K &key)
+{
+    if (contains_key(key))
+        position.remove_element();
+}
+
+#endif

@@ -1,0 +1,98 @@
+// The cursor over a collection: walks its chain of blocks, loading each through its reference.
+#ifndef TESSDB_D_ITERATOR_H
+#define TESSDB_D_ITERATOR_H
+
+#include "oCollBlock.h"
+
+template <class T> class d_Collection;
+
+template <class T> class d_Iterator {
+public:
+    d_Iterator() : collection(nullptr), index(0) {}
+    explicit d_Iterator(const d_Collection<T> *walked);
+    d_Iterator(const d_Iterator &other) = default;
+    d_Iterator &operator=(const d_Iterator &other) = default;
+    ~d_Iterator() {}
+
+    // Whether a value remains: the current block has a next block or a value at the index.
+    bool not_done();
+    // Moves to the next value; at the last value of the last block the walk ends (with last
+    // false the index goes past the count, so that not_done answers false, and the block stays).
+    void advance(bool last = true);
+    // The current value into out and a step forward; false, out untouched, when the walk is done.
+    bool next(T &out);
+    // The current value, or the default value past the block's count. 1016 without a block.
+    T operator*();
+    void replace_element(const T &value);
+    // Removes the current value; the index then stands on the value that moved into its place.
+    void remove_element();
+
+    const d_Collection<T> *collection;
+    d_Ref<oCollBlock<T>> block;
+    uint16_t index;
+
+private:
+    // The current block, loaded on first use; d_Error 1016 when it cannot be.
+    oCollBlock<T> *current();
+    static bool hasNext(const oCollBlock<T> *walked) { return !walked->next.is_null(); }
+};
+
+template <class T> oCollBlock<T> *d_Iterator<T>::current()
+{
+    oCollBlock<T> *walked = block.ptr();
+    if (!walked)
+        throw d_Error(1016);
+    return walked;
+}
+
+template <class T> bool d_Iterator<T>::not_done()
+{
+    if (block.is_null())
+        return false;
+    oCollBlock<T> *walked = current();
+    return hasNext(walked) || index < walked->getCount();
+}
+
+template <class T> void d_Iterator<T>::advance(bool last)
+{
+    if (block.is_null())
+        return;
+    oCollBlock<T> *walked = current();
+    if (uint32_t(index) + 1 < walked->getCount()) {
+        ++index;
+    } else if (hasNext(walked)) {
+        d_Ref<oCollBlock<T>> following = walked->next;
+        block = following;
+        index = 0;
+    } else if (!last && index < walked->getCount()) {
+        index = uint16_t(walked->getCount());
+    } else {
+        block.clear();
+    }
+}
+
+template <class T> bool d_Iterator<T>::next(T &out)
+{
+    if (!not_done())
+        return false;
+    out = **this;
+    advance(true);
+    return true;
+}
+
+template <class T> T d_Iterator<T>::operator*()
+{
+    return (*current())[index];
+}
+
+template <class T> void d_Iterator<T>::replace_element(const T &value)
+{
+    current()->replace(value, index);
+}
+
+template <class T> void d_Iterator<T>::remove_element()
+{
+    current()->remove(index);
+}
+
+#endif

@@ -1,0 +1,111 @@
+// The typed reference to a persistent class T: resolved through the active transaction, the
+// object cache or the storage.
+#ifndef TESSDB_D_REF_H
+#define TESSDB_D_REF_H
+
+#include <cstddef>
+
+#include "d_Error.h"
+#include "d_Object.h"
+#include "d_Ref_Any.h"
+
+template <class T> class d_Ref {
+public:
+    d_Ref() : cachedObject(nullptr), outTrans(false), stamp(0) { oid.flag = 0; }
+    d_Ref(T *object) : cachedObject(object), outTrans(false), stamp(d_Ref_Any::stampOf(object))
+    {
+        if (object)
+            oid = object->oid;
+        else
+            oid.flag = 0;
+    }
+    d_Ref(const d_Ref &other) = default;
+    // A typed view of an untyped reference: the identifier only.
+    explicit d_Ref(const d_Ref_Any &other) : oid(other.oid), cachedObject(nullptr), outTrans(false), stamp(0) {}
+    ~d_Ref() {}
+
+    d_Ref &operator=(const d_Ref &other) = default;
+    d_Ref &operator=(T *object)
+    {
+        if (object)
+            oid = object->oid;
+        else
+            oid.flag = 0;
+        cachedObject = object;
+        stamp = d_Ref_Any::stampOf(object);
+        return *this;
+    }
+    operator d_Ref_Any() const { return d_Ref_Any(oid); }
+
+    void setOid(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
+    {
+        oid.set(flag, storageId, classId, objectNumber);
+    }
+
+    // The object, loaded on first use in the transaction; null for a null or unresolvable
+    // reference and for an object deleted in the transaction. Throws 1019 without a transaction.
+    T *ptr();
+    T *operator->()
+    {
+        T *object = ptr();
+        if (!object)
+            throw d_Error(1016);
+        return object;
+    }
+    bool is_null() const { return !oid.isSet() && !cachedObject; }
+    explicit operator bool() const { return !is_null(); }
+    void clear()
+    {
+        oid.clear();
+        cachedObject = nullptr;
+    }
+    // Marks the resolved object deleted (a transient one is destroyed at once); the reference is
+    // null afterwards. Throws 3503 when the object's d_onDelete refuses.
+    void delete_object();
+
+    oObjectId oid;
+    T *cachedObject;
+    bool outTrans;
+    uint32_t stamp;
+};
+
+template <class T> T *d_Ref<T>::ptr()
+{
+    if (cachedObject) {
+        if (d_Ref_Any::isLive(stamp))
+            return cachedObject->state == d_Object::deleted ? nullptr : cachedObject;
+        // The transaction that listed the object has ended and destroyed it.
+        cachedObject = nullptr;
+    }
+    if (!oid.isSet())
+        return nullptr;
+    if (d_Object *listed = d_Ref_Any::findListed(oid)) {
+        cachedObject = static_cast<T *>(listed);
+        stamp = d_Ref_Any::stampOf(listed);
+        return cachedObject;
+    }
+    T *object = new (oid) T;
+    if (!object)
+        return nullptr;
+    if (!d_Ref_Any::completeLoad(object, outTrans))
+        return nullptr;
+    cachedObject = object;
+    stamp = d_Ref_Any::stampOf(object);
+    return cachedObject;
+}
+
+template <class T> void d_Ref<T>::delete_object()
+{
+    if (!cachedObject || !d_Ref_Any::isLive(stamp))
+        return;
+    if (!cachedObject->d_onDelete())
+        throw d_Error(3503);
+    if (cachedObject->description)
+        cachedObject->state = d_Object::deleted;
+    else if (cachedObject->state != d_Object::memberOfNew)
+        delete cachedObject; // a transient instance; a member object goes with its owner
+    oid.flag = 0;
+    cachedObject = nullptr;
+}
+
+#endif

@@ -1,0 +1,49 @@
+// The object image cache: a bounded store of record images keyed by object identifier, with
+// permanent entries that are never evicted and loaded entries that are.
+#ifndef TESSDB_OCACHEMANAGER_H
+#define TESSDB_OCACHEMANAGER_H
+
+#include <map>
+
+#include "oCacheItem.h"
+#include "oObjectId.h"
+
+class TESSDB_API oCacheManager {
+public:
+    oCacheManager();
+    ~oCacheManager();
+
+    oCacheManager(const oCacheManager &) = delete;
+    oCacheManager &operator=(const oCacheManager &) = delete;
+
+    // Takes the image over. At the limit a loaded entry is refused, and a permanent one evicts the
+    // loaded entry with the smallest identifier (refused when there is none). A key its map already
+    // holds gets the new image.
+    bool insertItem(const oObjectId &oid, d_Binary *image, bool permanent);
+    // Removes the key from the first map that holds it (loaded, then permanent).
+    bool removeItem(const oObjectId &oid);
+    // The image under the key, loaded entries first; null when none or when the entry has none.
+    d_Binary *operator[](const oObjectId &oid) const;
+    // Entries already held are not evicted when the limit drops.
+    void setSize(uint32_t limit) { size = limit; }
+    uint32_t getSize() const { return size; }
+    uint32_t getTotal() const { return total; }
+    uint32_t getPermanentCount() const { return countA; }
+    uint32_t getLoadedCount() const { return countB; }
+
+private:
+    typedef std::map<oObjectId, oCacheItem *> ItemMap;
+
+    // Stores the item under the key, replacing an older item of the same key.
+    void store(ItemMap &items, uint32_t &count, const oObjectId &oid, oCacheItem *item);
+    static bool erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count, uint32_t &total);
+
+    ItemMap permanentItems;
+    ItemMap loadedItems;
+    uint32_t size;
+    uint32_t total;
+    uint32_t countA;
+    uint32_t countB;
+};
+
+#endif

@@ -1,0 +1,74 @@
+// The process-wide service between the binding and the storages: open storages, registered
+// transactions, the active transaction, the image cache and the record operations of objects.
+#ifndef TESSDB_OOBJECTMANAGER_H
+#define TESSDB_OOBJECTMANAGER_H
+
+#include "oArray.h"
+#include "oCacheManager.h"
+#include "oObjectId.h"
+
+class d_Database;
+class d_Object;
+class d_Transaction;
+class oDomain;
+class oStorage;
+
+class TESSDB_API oObjectManager {
+public:
+    enum cachePolicies : int32_t { defaultPolicy = 0, pinNewObjects = 1 };
+
+    static oArray<oStorage *> storages;
+    static oArray<d_Transaction *> transactions;
+    static oCacheManager cacheObjects;
+    static d_Transaction *activeTransaction;
+    static cachePolicies cachePolicy;
+
+    static bool init() { return true; }
+    // Deletes every open storage, which syncs, unmaps and closes its files.
+    static void deinit();
+
+    // An open storage of that name (with an empty directory), or a newly opened one; null when the
+    // database cannot be opened or its domain is registered already.
+    static oStorage *openDatabase(const char *dir, const char *name);
+    // A new database for the classes registered in the domain named name.
+    static oStorage *createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
+                                    uint32_t dataSpace, uint32_t dataStep);
+    // The database handle of the first open storage with that id.
+    static d_Database *getDatabase(uint8_t storageId);
+
+    // The record operations of a persistent object; each answers false when its storage cannot be
+    // found or refuses.
+    static bool createObject(d_Object *object);
+    // Reserves a record slot for a new object of the class in the storage.
+    static bool reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot);
+    static bool newObject(d_Object *object);
+    static bool updateObject(d_Object *object);
+    static bool deleteObject(d_Object *object);
+    // Fills the object from its record and offers the image to the cache.
+    static bool loadObject(const oObjectId &oid, d_Object *object);
+    static d_Binary *requestObject(const oObjectId &oid) { return cacheObjects[oid]; }
+    static d_Binary *searchObject(const oObjectId &oid) { return cacheObjects[oid]; }
+    static bool lockObject(const oObjectId &) { return true; }
+
+    static bool addTransaction(d_Transaction *transaction);
+    // Unregisters the transaction and every one registered after it; none stays active.
+    static void removeTransaction(d_Transaction *transaction);
+    static bool addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent);
+    static bool removeObjectCache(const oObjectId &oid);
+    static uint32_t getCacheSize() { return cacheObjects.getSize(); }
+    static cachePolicies getCachePolicy() { return cachePolicy; }
+    static void setCachePolicy(cachePolicies policy) { cachePolicy = policy; }
+    static d_Transaction *getCurrentTrans() { return activeTransaction; }
+
+    // The open storage with that id, and its class domain.
+    static oStorage *storageById(uint8_t storageId);
+    static oDomain *domainOfStorage(uint8_t storageId);
+    // The storage that holds the object: its class's database, else the one its identifier names.
+    static oStorage *storageOf(const d_Object *object);
+
+private:
+    // Writes the object's record with the storage operation given.
+    static bool writeObject(d_Object *object, bool isNew);
+};
+
+#endif

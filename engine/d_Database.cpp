@@ -1,0 +1,129 @@
+#include "d_Database.h"
+
+#include "d_Project.h"
+#include "d_Transaction.h"
+#include "oFile.h"
+#include "oInterface.h"
+#include "oInterfaceManager.h"
+#include "oObjectManager.h"
+#include "oSchemaManager.h"
+#include "oStorage.h"
+
+namespace {
+
+// The identifier of the name dictionary: the first object of every new database.
+const uint16_t cDictionaryClass = 3;
+const uint32_t cDictionarySlot = 0;
+
+void splitPath(const char *path, d_String &directory, d_String &name)
+{
+    oFile::extractPath(d_String(path), directory, name);
+}
+
+} // namespace
+
+d_Database::d_Database() : storage(nullptr) {}
+
+d_Database::~d_Database() {}
+
+void d_Database::open(const char *path)
+{
+    if (storage)
+        throw d_Error(1003);
+    d_String directory(64, 64), name(64, 64);
+    splitPath(path, directory, name);
+    storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
+    if (!storage)
+        throw d_Error(3100) << " <" << path << ">";
+    storage->owner = this;
+    d_Transaction schemaTransaction;
+    try {
+        schemaTransaction.begin();
+        names.setOid(1, storage->getId(), cDictionaryClass, cDictionarySlot);
+        names.outTrans = true;
+        oSchemaManager::loadSchema(this, name.c_str());
+        schemaTransaction.commit();
+    } catch (...) {
+        throw d_Error(3100) << " <" << path << ">" << ". Unknow error.";
+    }
+}
+
+void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
+                        uint32_t dataStep)
+{
+    if (storage)
+        throw d_Error(1003);
+    d_String directory(64, 64), name(64, 64);
+    splitPath(path, directory, name);
+    storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace, dataStep);
+    if (!storage)
+        throw d_Error(3102);
+    storage->owner = this;
+    d_Transaction schemaTransaction;
+    try {
+        schemaTransaction.begin();
+        names = new (this, "d_Dictionary") d_Dictionary<d_String, d_Ref_Any>();
+        names.outTrans = true;
+        if (names.is_null() || !oSchemaManager::createSchema(this))
+            throw d_Error(3102);
+        schemaTransaction.commit();
+    } catch (...) {
+        throw d_Error(3102);
+    }
+}
+
+d_String d_Database::getName() const
+{
+    return storage ? d_String(storage->getName()) : d_String("");
+}
+
+oDomain *d_Database::getDomain() const
+{
+    return storage ? storage->domain : nullptr;
+}
+
+d_Object *d_Database::newObject(const char *className)
+{
+    if (!storage)
+        throw d_Error(1002);
+    oInterface *cls = oInterfaceManager::searchInterface(storage->domain, className);
+    if (!cls)
+        return nullptr;
+    return static_cast<d_Object *>(d_Object::operator new(cls->getRoundedSize(), this, className));
+}
+
+d_Dictionary<d_String, d_Ref_Any> *d_Database::dictionary()
+{
+    if (!storage)
+        throw d_Error(1002);
+    d_Dictionary<d_String, d_Ref_Any> *found = names.ptr();
+    if (!found)
+        throw d_Error(1016);
+    return found;
+}
+
+void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
+{
+    d_String key(name);
+    if (dictionary()->contains_key(key))
+        throw d_Error(1011);
+    dictionary()->bind(key, reference);
+}
+
+void d_Database::rename_object(const char *oldName, const char *newName)
+{
+    d_String oldKey(oldName);
+    if (newName) {
+        d_String newKey(newName);
+        if (dictionary()->contains_key(newKey))
+            throw d_Error(1011);
+        d_Ref_Any bound = dictionary()->lookup(oldKey);
+        dictionary()->bind(newKey, bound);
+    }
+    dictionary()->unbind(oldKey);
+}
+
+d_Ref_Any d_Database::lookup_object(const char *name)
+{
+    return dictionary()->lookup(d_String(name));
+}

@@ -1,0 +1,93 @@
+#include "d_Ref_Any.h"
+
+#include <cstdio>
+
+#include "d_Error.h"
+#include "d_Object.h"
+#include "d_Transaction.h"
+#include "oObjectManager.h"
+
+d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
+{
+    oid.flag = 0;
+}
+
+d_Ref_Any::d_Ref_Any(const d_Ref_Any &other)
+    : oid(other.oid), cachedObject(other.cachedObject), outTrans(false), stamp(other.stamp)
+{
+}
+
+d_Ref_Any::d_Ref_Any(const oObjectId &oid) : oid(oid), cachedObject(nullptr), outTrans(false), stamp(0) {}
+
+d_Ref_Any::d_Ref_Any(d_Object *object) : cachedObject(nullptr), outTrans(false), stamp(0)
+{
+    if (object)
+        oid = object->oid;
+    else
+        oid.flag = 0;
+}
+
+d_Ref_Any::~d_Ref_Any() {}
+
+d_Ref_Any &d_Ref_Any::operator=(const d_Ref_Any &other)
+{
+    oid = other.oid;
+    cachedObject = other.cachedObject;
+    stamp = other.stamp;
+    return *this;
+}
+
+void d_Ref_Any::setOid(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
+{
+    oid.set(flag, storageId, classId, objectNumber);
+}
+
+char *d_Ref_Any::dump() const
+{
+    char *text = new char[32];
+    std::snprintf(text, 32, "%u,%u,%u,%u", unsigned(oid.flag), unsigned(oid.storageId), unsigned(oid.classId),
+                  unsigned(oid.objectNumber));
+    return text;
+}
+
+bool d_Ref_Any::isLive(uint32_t stamp)
+{
+    if (stamp == 0)
+        return true;
+    const oArray<d_Transaction *> &open = oObjectManager::transactions;
+    for (uint32_t i = 0; i < open.getCount(); ++i)
+        if (open[i]->getGeneration() == stamp)
+            return true;
+    return false;
+}
+
+uint32_t d_Ref_Any::stampOf(const d_Object *object)
+{
+    // Only objects a transaction lists die with it; the others (transient instances) live on.
+    if (!object || !object->description || object->state == d_Object::memberOfNew || !object->transaction)
+        return 0;
+    return object->transaction->getGeneration();
+}
+
+d_Object *d_Ref_Any::findListed(const oObjectId &oid)
+{
+    d_Transaction *active = oObjectManager::getCurrentTrans();
+    if (!active)
+        throw d_Error(1019);
+    return active->requestObject(oid);
+}
+
+d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans)
+{
+    if (outTrans)
+        object->setOutTrans();
+    d_Binary *image = oObjectManager::requestObject(object->oid);
+    bool filled = image ? object->fromStream(*image, object->description)
+                        : oObjectManager::loadObject(object->oid, object);
+    if (filled)
+        return object;
+    if (object->transaction)
+        object->transaction->removeObject(object);
+    delete object;
+    return nullptr;
+}

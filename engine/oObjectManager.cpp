@@ -1,0 +1,189 @@
+#include "oObjectManager.h"
+
+#include "d_Object.h"
+#include "d_Transaction.h"
+#include "oDomain.h"
+#include "oInterface.h"
+#include "oInterfaceManager.h"
+#include "oStorage.h"
+
+// Built before the class registry and before any program static, destroyed after them all.
+oArray<oStorage *> oObjectManager::storages TESSDB_EARLY_INIT(101)(64, 32);
+oArray<d_Transaction *> oObjectManager::transactions TESSDB_EARLY_INIT(101)(64, 32);
+oCacheManager oObjectManager::cacheObjects TESSDB_EARLY_INIT(101);
+d_Transaction *oObjectManager::activeTransaction = nullptr;
+oObjectManager::cachePolicies oObjectManager::cachePolicy = oObjectManager::defaultPolicy;
+
+void oObjectManager::deinit()
+{
+    storages.deleteAll();
+}
+
+oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
+{
+    if (oStorage *open = storages.searchByName(name)) {
+        ++open->openCount;
+        return open;
+    }
+    if (oInterfaceManager::searchDomain(name))
+        return nullptr;
+    oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);
+    if (!domain)
+        return nullptr;
+    oStorage *storage = new oStorage();
+    d_String path = d_String(dir) + name;
+    if (!storage->open(path.c_str(), domain) || !storages.add(storage)) {
+        delete storage;
+        domain->storage = nullptr;
+        return nullptr;
+    }
+    return storage;
+}
+
+oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
+                                         uint32_t dataSpace, uint32_t dataStep)
+{
+    if (storages.searchByName(name))
+        return nullptr;
+    oDomain *domain = oInterfaceManager::searchDomain(name);
+    if (!domain)
+        return nullptr;
+    oStorage *storage = new oStorage();
+    if (!storage->create(name, d_String(dir), domain, refSpace, refStep, dataSpace, dataStep)) {
+        delete storage;
+        domain->storage = nullptr;
+        return nullptr;
+    }
+    for (oIterator<oInterface *> classes = domain->getInterfaces(); classes.again(); classes++) {
+        d_String stem = d_String(dir) + (*classes)->getName();
+        if (!storage->addRef(stem.c_str(), dataSpace, dataStep))
+            break;
+    }
+    if (!storages.add(storage)) {
+        delete storage;
+        domain->storage = nullptr;
+        return nullptr;
+    }
+    return storage;
+}
+
+oStorage *oObjectManager::storageById(uint8_t storageId)
+{
+    return storages.searchById(storageId);
+}
+
+oDomain *oObjectManager::domainOfStorage(uint8_t storageId)
+{
+    oStorage *storage = storageById(storageId);
+    return storage ? storage->domain : nullptr;
+}
+
+d_Database *oObjectManager::getDatabase(uint8_t storageId)
+{
+    oStorage *storage = storageById(storageId);
+    return storage ? storage->owner : nullptr;
+}
+
+oStorage *oObjectManager::storageOf(const d_Object *object)
+{
+    if (object->description && object->description->domain && object->description->domain->storage)
+        return object->description->domain->storage;
+    return storageById(object->oid.storageId);
+}
+
+bool oObjectManager::reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot)
+{
+    return storage && storage->reservePos(oInterfaceManager::getRefId(classId), slot);
+}
+
+bool oObjectManager::createObject(d_Object *object)
+{
+    uint32_t slot;
+    if (!reserveSlot(storageOf(object), object->oid.classId, slot))
+        return false;
+    object->oid.objectNumber = slot;
+    return true;
+}
+
+bool oObjectManager::writeObject(d_Object *object, bool isNew)
+{
+    oStorage *storage = storageOf(object);
+    if (!storage)
+        return false;
+    d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
+    object->toStream(record, nullptr);
+    uint16_t table = oInterfaceManager::getRefId(object->oid.classId);
+    if (isNew)
+        return storage->confirmPos(table, object->oid.objectNumber, record.getLength(), record.getData());
+    return storage->setRecord(table, object->oid.objectNumber, record.getLength(), record.getData());
+}
+
+bool oObjectManager::newObject(d_Object *object)
+{
+    return writeObject(object, true);
+}
+
+bool oObjectManager::updateObject(d_Object *object)
+{
+    return writeObject(object, false);
+}
+
+bool oObjectManager::deleteObject(d_Object *object)
+{
+    oStorage *storage = storageOf(object);
+    return storage &&
+           storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber);
+}
+
+bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
+{
+    oStorage *storage = storageOf(object);
+    if (!storage)
+        return false;
+    d_Binary *image = new d_Binary(d_Binary::dStartSize, d_Binary::dStep);
+    if (!storage->getRecord(oInterfaceManager::getRefId(oid.classId), oid.objectNumber, *image) ||
+        !object->fromStream(*image, object->description)) {
+        delete image;
+        return false;
+    }
+    if (!addObjectCache(oid, image, false))
+        delete image;
+    return true;
+}
+
+bool oObjectManager::addTransaction(d_Transaction *transaction)
+{
+    if (!transactions.add(transaction))
+        return false;
+    activeTransaction = transaction;
+    return true;
+}
+
+void oObjectManager::removeTransaction(d_Transaction *transaction)
+{
+    oIterator<d_Transaction *> walk(&transactions, 0);
+    bool found = false;
+    while (walk.again()) {
+        if (*walk == transaction)
+            found = true;
+        if (found) {
+            bool wasLast = walk.getIndex() == int32_t(transactions.getCount()) - 1;
+            walk.remove();
+            if (wasLast)
+                break;
+        } else {
+            walk++;
+        }
+    }
+    activeTransaction = nullptr;
+}
+
+bool oObjectManager::addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent)
+{
+    return cacheObjects.insertItem(oid, image, permanent);
+}
+
+bool oObjectManager::removeObjectCache(const oObjectId &oid)
+{
+    return cacheObjects.removeItem(oid);
+}

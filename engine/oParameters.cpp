@@ -1,0 +1,8 @@
+#include "oParameters.h"
+
+oParameters::oParameters(const char *name) : oInterface(name)
+{
+    interfaceKind = parameterKind;
+}
+
+oParameters::~oParameters() {}

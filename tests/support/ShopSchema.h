@@ -1,0 +1,113 @@
+// A small schema compiled into the tests and registered in code the way the schema compiler
+// registers a database's classes, with a fixture that starts the engine around each test.
+#ifndef TESSDB_TESTS_SHOPSCHEMA_H
+#define TESSDB_TESTS_SHOPSCHEMA_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempDir.h"
+#include "tessdb.h"
+
+class Item : public d_Object {
+public:
+    d_String name;
+    d_Long price;
+};
+
+class Order : public d_Object {
+public:
+    d_ULong number;
+    d_Ref<Item> first;
+    d_Varray<d_Ref<Item>> items;
+    d_String note;
+};
+
+// A kind of Item two levels below the persistent root.
+class Gadget : public Item {
+public:
+    d_Short weight;
+};
+
+class Widget : public Gadget {
+public:
+    d_Char grade;
+    d_String label;
+};
+
+// Registers the shop classes in the domain named name, in this order: Item 100, Order 101,
+// Gadget 102, Widget 103.
+inline void registerShop(const char *name)
+{
+    d_String none("");
+    d_String itemRef = d_String(name) + "::Item";
+    oClass *item = new oClass("Item");
+    item->makePersistent();
+    item->addProperty("name", oMember::tString, oMember::stored, none);
+    item->addProperty("price", oMember::tLong, oMember::stored, none);
+    oInterfaceManager::registerInterface(name, item);
+
+    oClass *order = new oClass("Order");
+    order->makePersistent();
+    order->addProperty("number", oMember::tULong, oMember::stored, none);
+    order->addProperty("first", oMember::tRef, oMember::stored, itemRef);
+    order->addProperty("items", oMember::tObject, oMember::stored, d_String("System::d_Varray"));
+    order->addProperty("note", oMember::tString, oMember::stored, none);
+    oInterfaceManager::registerInterface(name, order);
+
+    oClass *gadget = new oClass("Gadget");
+    gadget->addBase(item);
+    gadget->addProperty("weight", oMember::tShort, oMember::stored, none);
+    oInterfaceManager::registerInterface(name, gadget);
+
+    oClass *widget = new oClass("Widget");
+    widget->addBase(gadget);
+    widget->addProperty("grade", oMember::tChar, oMember::stored, none);
+    widget->addProperty("label", oMember::tString, oMember::stored, none);
+    oInterfaceManager::registerInterface(name, widget);
+}
+
+// The engine started, the shop classes registered and a database "shop" created in a fresh
+// directory. reopen() restarts the engine and opens the database again, as a new process would.
+class ShopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oTessel::init();
+        registerShop("shop");
+        d_Project project;
+        database = new d_Database();
+        database->create(project, path().c_str(), 100000, 50000, 10000, 5000);
+    }
+
+    void TearDown() override
+    {
+        delete database;
+        oTessel::deinit();
+    }
+
+    std::string path() const { return temp.file("shop"); }
+
+    void reopen()
+    {
+        delete database;
+        oTessel::deinit();
+        oTessel::init();
+        database = new d_Database();
+        database->open(path().c_str());
+    }
+
+    Item *newItem(const char *name, d_Long price)
+    {
+        Item *item = new (database, "Item") Item;
+        item->name = name;
+        item->price = price;
+        return item;
+    }
+
+    TempDir temp;
+    d_Database *database = nullptr;
+};
+
+#endif

@@ -1,0 +1,36 @@
+// The schema back end: registers one class description per ODL definition in the domain named
+// after the database, then creates the database with those classes as its schema.
+#ifndef TESSELC_TESSEL_OUTPUTLANGUAGE_H
+#define TESSELC_TESSEL_OUTPUTLANGUAGE_H
+
+#include <string>
+
+#include "OutputLanguage.h"
+
+class oClass;
+
+class TESSEL_OutputLanguage : public OutputLanguage {
+public:
+    // Start and stop the engine; stopping closes the new database's files.
+    TESSEL_OutputLanguage();
+    ~TESSEL_OutputLanguage() override;
+
+    // Registers the classes in ODL order and creates the database at the path. A base class that
+    // is not defined earlier, or a database that cannot be created, is reported on the standard
+    // output and marks the run as failed. Answers the empty string.
+    std::string translate(Node *root, std::string databasePath) override;
+
+    // The member type code of an ODL literal type, or -1 for any other name.
+    static long translateLiteral(std::string type);
+
+    // Whether translate created the database.
+    bool succeeded() const { return created; }
+
+private:
+    // Adds the member an attribute or relationship node describes.
+    static void addMember(oClass *cls, Node *member, const std::string &domain);
+
+    bool created;
+};
+
+#endif
