@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -289,6 +290,32 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
             EXPECT_EQ(expected, 40);
         }
         transaction.commit();
+    }
+    oTessel::deinit();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatabasePaths, ADatabaseCreatedUnderARelativePathOpensFromAnywhere)
+{
+    TempDir temp;
+    std::filesystem::create_directory(temp.file("db"));
+    oTessel::init();
+    registerShop("shop");
+    {
+        CurrentDirectory inside(temp.path());
+        d_Database database;
+        d_Project project;
+        database.create(project, "db/shop", 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(temp.file("db/shop").c_str());
+        EXPECT_EQ(database.getDomain()->getCount(), 4u);
     }
     oTessel::deinit();
 }
