@@ -49,21 +49,21 @@ public:
     oDynaObject *valueDynaObject;
 
 private:
-    template <class T> static void writeEntry(T &item, oDynaObject *descriptor, d_Binary &out);
+    template <class T> static bool writeEntry(T &item, oDynaObject *descriptor, d_Binary &out);
     template <class T>
     static bool readEntry(T &item, oDynaObject *descriptor, d_Binary &in, uint32_t &position, oInterface *cls);
 };
 
 template <class K, class V>
 template <class T>
-void d_Association<K, V>::writeEntry(T &item, oDynaObject *descriptor, d_Binary &out)
+bool d_Association<K, V>::writeEntry(T &item, oDynaObject *descriptor, d_Binary &out)
 {
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
-    if (descriptor && oCanStream<T>(descriptor->type))
-        oStreamable::typeToStream(reinterpret_cast<char *>(&item), work, descriptor->type, nullptr);
+    if (descriptor && oCanStream<T>(descriptor->type) &&
+        !oStreamable::typeToStream(reinterpret_cast<char *>(&item), work, descriptor->type, nullptr))
+        return false;
     uint32_t length = work.getLength();
-    out.append(reinterpret_cast<const char *>(&length), 4);
-    out.append(work);
+    return out.append(reinterpret_cast<const char *>(&length), 4) && out.append(work);
 }
 
 template <class K, class V>
@@ -87,9 +87,7 @@ bool d_Association<K, V>::readEntry(T &item, oDynaObject *descriptor, d_Binary &
 
 template <class K, class V> bool d_Association<K, V>::toStream(d_Binary &out, oInterface *)
 {
-    writeEntry(key, keyDynaObject, out);
-    writeEntry(value, valueDynaObject, out);
-    return true;
+    return writeEntry(key, keyDynaObject, out) && writeEntry(value, valueDynaObject, out);
 }
 
 template <class K, class V> bool d_Association<K, V>::fromStream(d_Binary &in, oInterface *cls)

@@ -20,8 +20,8 @@ public:
     // Releases the element descriptor; a transient collection also releases its blocks.
     virtual ~d_Collection();
 
-    // Appends a copy of the element. Creating a block needs an active transaction (3300 without);
-    // a block that cannot be loaded gives 1016.
+    // Appends a copy of the element. Creating a block needs an active transaction (3300 without, and
+    // when there is no memory for a block or the value); a block that cannot be loaded gives 1016.
     void insert_element(const T &element);
     // Deletes every block and empties the collection.
     void remove_all();
@@ -43,7 +43,8 @@ private:
 };
 
 template <class T>
-d_Iterator<T>::d_Iterator(const d_Collection<T> *walked) : collection(walked), block(walked->head), index(0)
+d_Iterator<T>::d_Iterator(const d_Collection<T> *walked)
+    : collection(walked), block(walked->head), index(0), mark(walked->head.oid), steps(0), power(1)
 {
 }
 
@@ -103,7 +104,9 @@ template <class T> void d_Collection<T>::insert_element(const T &element)
         last->mark_modified();
         tail = added;
     }
-    resolve(tail)->add(element);
+    // A value the block cannot take for want of memory is not counted.
+    if (!resolve(tail)->add(element))
+        throw d_Error(3300);
     ++total;
 }
 
@@ -111,7 +114,12 @@ template <class T> void d_Collection<T>::remove_all()
 {
     d_Ref<oCollBlock<T>> walked = head;
     while (!walked.is_null()) {
-        d_Ref<oCollBlock<T>> following = resolve(walked)->next;
+        oCollBlock<T> *block = resolve(walked);
+        // Every block passed is marked deleted, so a damaged chain that leads back to one of them
+        // has nothing left to delete.
+        if (block->state == d_Object::deleted)
+            break;
+        d_Ref<oCollBlock<T>> following = block->next;
         walked.delete_object();
         walked = following;
     }

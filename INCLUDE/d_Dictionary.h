@@ -20,7 +20,8 @@ public:
     bool contains_key(const K &key);
     // The value bound to the key; d_Error 1005 when it is not bound.
     V lookup(const K &key);
-    // Binds the key to the value, replacing the value of a key already bound.
+    // Binds the key to the value, replacing the value of a key already bound; 3300 when there is no
+    // memory for the pair.
     void bind(const K &key, const V &value);
     // Removes the key's pair; nothing happens for a key that is not bound.
     void unbind(const K &key);
@@ -56,6 +57,9 @@ template <class K, class V> void d_Dictionary<K, V>::bind(const K &key, const V 
     oDomain *domain = this->database ? oObjectManager::domainOfStorage(this->oid.storageId) : nullptr;
     Pair pair(key, value, new oDynaObject(typeid(K).name(), domain), new oDynaObject(typeid(V).name(), domain));
     try {
+        // A key that could not be copied for want of memory would bind another name.
+        if (!sameKey(pair.key, key))
+            throw d_Error(3300);
         // The stored pair takes over the new descriptors; the key text is copied.
         if (contains_key(key))
             position.replace_element(pair);

@@ -3,6 +3,7 @@
 #ifndef TESSDB_D_EXTENT_H
 #define TESSDB_D_EXTENT_H
 
+#include <string>
 #include <typeinfo>
 
 #include "d_Database.h"
@@ -57,8 +58,7 @@ d_Extent<T>::d_Extent(const d_Database *db, bool) : database(const_cast<d_Databa
 {
     if (!db || !db->storage)
         throw d_Error(1002);
-    d_String name(64, 64);
-    oDynaObject::getClearTypeName(typeid(T).name(), name);
+    std::string name = oDynaObject::clearTypeName(typeid(T).name());
     description = oInterfaceManager::searchInterface(db->getDomain(), name.c_str());
     if (!description)
         throw d_Error(2200);

@@ -8,7 +8,7 @@ template <class T> class d_Collection;
 
 template <class T> class d_Iterator {
 public:
-    d_Iterator() : collection(nullptr), index(0) {}
+    d_Iterator() : collection(nullptr), index(0), steps(0), power(1) { mark.flag = 0; }
     explicit d_Iterator(const d_Collection<T> *walked);
     d_Iterator(const d_Iterator &other) = default;
     d_Iterator &operator=(const d_Iterator &other) = default;
@@ -18,6 +18,7 @@ public:
     bool not_done();
     // Moves to the next value; at the last value of the last block the walk ends (with last
     // false the index goes past the count, so that not_done answers false, and the block stays).
+    // 1016 when the chain of blocks leads back to a block it has already passed.
     void advance(bool last = true);
     // The current value into out and a step forward; false, out untouched, when the walk is done.
     bool next(T &out);
@@ -35,7 +36,32 @@ private:
     // The current block, loaded on first use; d_Error 1016 when it cannot be.
     oCollBlock<T> *current();
     static bool hasNext(const oCollBlock<T> *walked) { return !walked->next.is_null(); }
+    // Takes one step along the chain to the block; false when the chain has come back to a block
+    // it passed, as only a damaged chain does.
+    bool stepTo(const d_Ref<oCollBlock<T>> &following);
+
+    // Brent's cycle finding: a block remembered at every power of two steps. A chain that loops
+    // reaches the remembered block again within twice its length; a sound chain costs one
+    // comparison per block.
+    oObjectId mark;
+    uint32_t steps;
+    uint32_t power;
 };
+
+template <class T> bool d_Iterator<T>::stepTo(const d_Ref<oCollBlock<T>> &following)
+{
+    // Blocks held only in memory (those of a transient collection) are never stored and cannot loop.
+    if (!following.oid.isSet())
+        return true;
+    if (mark.isSet() && following.oid == mark)
+        return false;
+    if (++steps == power) {
+        mark = following.oid;
+        power *= 2;
+        steps = 0;
+    }
+    return true;
+}
 
 template <class T> oCollBlock<T> *d_Iterator<T>::current()
 {
@@ -62,6 +88,8 @@ template <class T> void d_Iterator<T>::advance(bool last)
         ++index;
     } else if (hasNext(walked)) {
         d_Ref<oCollBlock<T>> following = walked->next;
+        if (!stepTo(following))
+            throw d_Error(1016);
         block = following;
         index = 0;
     } else if (!last && index < walked->getCount()) {

@@ -4,6 +4,7 @@
 #define TESSDB_D_REF_H
 
 #include <cstddef>
+#include <typeinfo>
 
 #include "d_Error.h"
 #include "d_Object.h"
@@ -87,7 +88,7 @@ template <class T> T *d_Ref<T>::ptr()
     T *object = new (oid) T;
     if (!object)
         return nullptr;
-    if (!d_Ref_Any::completeLoad(object, outTrans))
+    if (!d_Ref_Any::completeLoad(object, outTrans, typeid(T)))
         return nullptr;
     cachedObject = object;
     stamp = d_Ref_Any::stampOf(object);

@@ -3,6 +3,8 @@
 #ifndef TESSDB_D_REF_ANY_H
 #define TESSDB_D_REF_ANY_H
 
+#include <typeinfo>
+
 #include "oObjectId.h"
 
 class d_Object;
@@ -37,9 +39,11 @@ public:
     // The object the active transaction lists under the identifier, or null; throws 1019 without
     // an active transaction.
     static d_Object *findListed(const oObjectId &oid);
-    // Fills a freshly loaded object from the cache or the storage; on failure unlists and destroys
-    // it and answers null.
-    static d_Object *completeLoad(d_Object *object, bool outTrans);
+    // Fills a freshly loaded object of the compiled class from the cache or the storage; on failure
+    // unlists and destroys it and answers null. A record is read in place, so the stored class must
+    // be one whose members lie where the compiled class has them: the compiled class itself, one of
+    // its bases, or a class derived from it. A damaged identifier can name any other class.
+    static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
 
     oObjectId oid;
     d_Object *cachedObject;

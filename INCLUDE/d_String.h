@@ -33,6 +33,8 @@ public:
     d_String operator+(const char *text) const;
     d_String operator+(const d_String &other) const;
     d_String &operator+=(char c);
+    // Appends the text; without memory for it the string stays as it was.
+    d_String &operator+=(const char *text);
 
     const char *c_str() const;
     // Number of characters, without the NUL.

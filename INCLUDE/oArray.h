@@ -8,12 +8,53 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "d_Association.h"
 #include "d_Error.h"
 #include "oDynaObject.h"
 #include "oMemoryManager.h"
 #include "oStreamable.h"
 
 template <class T> class oIterator;
+
+// What an array's owner does with the values it holds: they own memory of their own (strings,
+// the key and descriptors of a stored pair), which is released when a value leaves for good.
+// Whether a copy holds the whole value: a copy of a text may find no memory for it.
+inline bool oWholeCopy(const d_String &copy, const d_String &value)
+{
+    return std::strcmp(copy.c_str(), value.c_str()) == 0;
+}
+template <class T> bool oWholeCopy(const T &, const T &)
+{
+    return true;
+}
+
+template <class T> struct oCollValue {
+    static void release(T &value) { value.T::~T(); }
+    static void assign(T &slot, const T &value) { slot = value; }
+    static bool whole(const T &copy, const T &value) { return oWholeCopy(copy, value); }
+};
+
+template <class K, class V> struct oCollValue<d_Association<K, V>> {
+    typedef d_Association<K, V> Pair;
+    static bool whole(const Pair &copy, const Pair &pair)
+    {
+        return oWholeCopy(copy.key, pair.key) && oWholeCopy(copy.value, pair.value);
+    }
+    static void release(Pair &pair)
+    {
+        pair.releaseDescriptors();
+        pair.Pair::~Pair();
+    }
+    // The slot takes the new value and descriptors; the ones it held are released.
+    static void assign(Pair &slot, const Pair &pair)
+    {
+        if (slot.keyDynaObject != pair.keyDynaObject)
+            delete slot.keyDynaObject;
+        if (slot.valueDynaObject != pair.valueDynaObject)
+            delete slot.valueDynaObject;
+        slot = pair;
+    }
+};
 
 // Elements are kept as byte images: add and insert copy an element's bytes into a slot and the
 // slot takes over what the element owns; the array never constructs or destroys an element.
@@ -247,10 +288,11 @@ template <class T> bool oArray<T>::toStream(d_Binary &out, oInterface *)
         return false;
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
     for (uint32_t i = 0; i < count; ++i) {
-        oStreamable::typeToStream(reinterpret_cast<char *>(items + i), work, dynaObject->type, nullptr);
+        if (!oStreamable::typeToStream(reinterpret_cast<char *>(items + i), work, dynaObject->type, nullptr))
+            return false;
         uint32_t length = work.getLength();
-        out.append(reinterpret_cast<const char *>(&length), 4);
-        out.append(work);
+        if (!out.append(reinterpret_cast<const char *>(&length), 4) || !out.append(work))
+            return false;
     }
     return true;
 }
@@ -274,7 +316,7 @@ template <class T> bool oArray<T>::fromStream(d_Binary &in, oInterface *cls)
         if (!oStreamable::typeFromStream(reinterpret_cast<char *>(element), in.getData(position + 4),
                                          dynaObject->type, length, cls) ||
             !add(*element)) {
-            element->T::~T();
+            oCollValue<T>::release(*element);
             return false;
         }
         // The array's slot now owns what the element owned; the element is not destroyed.

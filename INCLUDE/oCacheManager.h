@@ -24,6 +24,8 @@ public:
     bool removeItem(const oObjectId &oid);
     // The image under the key, loaded entries first; null when none or when the entry has none.
     d_Binary *operator[](const oObjectId &oid) const;
+    // Deletes every entry and its image.
+    void clear();
     // Entries already held are not evicted when the limit drops.
     void setSize(uint32_t limit) { size = limit; }
     uint32_t getSize() const { return size; }

@@ -9,31 +9,6 @@
 #include "d_Ref.h"
 #include "oArray.h"
 
-// What a block does with the values it holds: they own memory of their own (strings, the key and
-// descriptors of a stored pair), which the block releases when a value leaves it.
-template <class T> struct oCollValue {
-    static void release(T &value) { value.T::~T(); }
-    static void assign(T &slot, const T &value) { slot = value; }
-};
-
-template <class K, class V> struct oCollValue<d_Association<K, V>> {
-    typedef d_Association<K, V> Pair;
-    static void release(Pair &pair)
-    {
-        pair.releaseDescriptors();
-        pair.Pair::~Pair();
-    }
-    // The slot takes the new value and descriptors; the ones it held are released.
-    static void assign(Pair &slot, const Pair &pair)
-    {
-        if (slot.keyDynaObject != pair.keyDynaObject)
-            delete slot.keyDynaObject;
-        if (slot.valueDynaObject != pair.valueDynaObject)
-            delete slot.valueDynaObject;
-        slot = pair;
-    }
-};
-
 template <class T> class oCollBlock : public d_Object {
 public:
     // The form a reference loads a block into.
@@ -52,13 +27,14 @@ public:
 
     // Value i, or a default value past the count.
     T operator[](uint16_t i) const { return values[i]; }
-    // Appends a copy of the value and marks the block modified.
+    // Appends a copy of the value and marks the block modified; false when there is no memory for it.
     bool add(const T &value)
     {
         alignas(T) unsigned char slot[sizeof(T)];
         T *copy = new (slot) T(value);
-        if (!values.add(*copy)) {
-            oCollValue<T>::release(*copy);
+        if (!oCollValue<T>::whole(*copy, value) || !values.add(*copy)) {
+            // The copy shares what the value lends it (a pair's descriptors): those stay the caller's.
+            copy->T::~T();
             return false;
         }
         mark_modified();

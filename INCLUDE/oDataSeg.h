@@ -9,7 +9,9 @@
 
 // A catalogue entry: the stem of a segment's two file names and the live infos of both files.
 struct oDataSegInfo {
-    // The stem, NUL-terminated; the bytes behind the NUL are zero.
+    // The stem, NUL-terminated; the bytes behind the NUL are zero, but for the growth note of the
+    // segment's files (the last four, behind the NUL of every stem that fits a file name) while one
+    // of them grows.
     char name[260];
     // The second file: the hole file of a data segment, the ghost file of a reference segment.
     oSegmentInfo auxInfo;
@@ -63,7 +65,12 @@ public:
     bool destroy() { return false; }
 
     // Points both files at the entry's new place after the catalogue holding it has moved.
-    bool setInfo(oDataSegInfo *moved) { return data.setInfo(&moved->mainInfo) && holes.setInfo(&moved->auxInfo); }
+    bool setInfo(oDataSegInfo *moved)
+    {
+        return data.setInfo(&moved->mainInfo, growthNoteOf(moved)) && holes.setInfo(&moved->auxInfo, growthNoteOf(moved));
+    }
+    // The growth note that the files of an entry share (one grows at a time).
+    static uint32_t *growthNoteOf(oDataSegInfo *entry) { return reinterpret_cast<uint32_t *>(entry->name + cMaxFileName); }
 
     // Creates or opens the two files of an entry: stem + first suffix with mainInfo, then stem +
     // second suffix with auxInfo. False when the stem has no NUL or does not fit a file name.

@@ -12,6 +12,19 @@ public:
     static void *alloc(size_t size);
     static void *realloc(void *block, size_t size);
     static void free(void *block);
+
+    // For tests of the paths that exhaustion takes: after n more allocations (or reallocations)
+    // succeed, the next one answers null, once; a negative n turns the switch off, as it is at
+    // start. While off it costs each allocation one test.
+    static void failAfter(long n);
+    // Whether the switch still waits for the allocation it is to refuse.
+    static bool failurePending();
+
+private:
+    // Whether the switch refuses this allocation.
+    static bool refuse();
+
+    static long countdown;
 };
 
 #endif

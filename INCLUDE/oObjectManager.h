@@ -24,7 +24,8 @@ public:
     static cachePolicies cachePolicy;
 
     static bool init() { return true; }
-    // Deletes every open storage, which syncs, unmaps and closes its files.
+    // Deletes every open storage, which syncs, unmaps and closes its files, and empties the cache
+    // of their images.
     static void deinit();
 
     // An open storage of that name (with an empty directory), or a newly opened one; null when the
@@ -67,6 +68,8 @@ public:
     static oStorage *storageOf(const d_Object *object);
 
 private:
+    // A new storage, or null when there is no memory for it.
+    static oStorage *newStorage();
     // Writes the object's record with the storage operation given.
     static bool writeObject(d_Object *object, bool isNew);
 };

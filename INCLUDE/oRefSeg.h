@@ -51,7 +51,11 @@ public:
     bool destroy() { return true; }
 
     // Points both files at the entry's new place after the catalogue holding it has moved.
-    bool setInfo(oRefSegInfo *moved) { return records.setInfo(&moved->mainInfo) && ghosts.setInfo(&moved->auxInfo); }
+    bool setInfo(oRefSegInfo *moved)
+    {
+        return records.setInfo(&moved->mainInfo, oDataSeg::growthNoteOf(moved)) &&
+               ghosts.setInfo(&moved->auxInfo, oDataSeg::growthNoteOf(moved));
+    }
     uint16_t getId() const { return id; }
 
     // The segment's number in its storage: the index of its catalogue entry.

@@ -51,8 +51,13 @@ public:
     bool sync() { return file.sync(); }
     bool destroy() { return true; }
 
-    // Points an external segment at its info's new place after the memory holding it has moved.
-    bool setInfo(oSegmentInfo *moved);
+    // Points an external segment at its info's new place after the memory holding it has moved,
+    // and at its growth note there.
+    bool setInfo(oSegmentInfo *moved, uint32_t *movedNote);
+    // Where an external segment notes the size its file is growing to until its info records it,
+    // in the same memory as the info: open then tells a growth cut short from a damaged info and
+    // completes it. Set before open; null keeps no note.
+    void setGrowthNote(uint32_t *note) { growthNote = note; }
     const oSegmentInfo *getInfo() const { return usable() ? info : nullptr; }
     types getType() const { return type; }
     // Bytes before the first stored byte: the head of a headed segment.
@@ -69,10 +74,14 @@ private:
     // Remaps the file at the new space; on failure the file keeps (or gets back) a size that the
     // info then records, and stays mapped.
     bool growTo(uint32_t newSpace);
+    // Settles an info against its file by the growth note: a file as long as the note says took a
+    // growth whose info was not recorded, which is recorded now.
+    void settleGrowth(oSegmentInfo *found);
 
     oFile file;
     oSegmentInfo *info;
     types type;
+    uint32_t *growthNote;
 };
 
 #endif

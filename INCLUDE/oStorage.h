@@ -3,6 +3,8 @@
 #ifndef TESSDB_OSTORAGE_H
 #define TESSDB_OSTORAGE_H
 
+#include <string>
+
 #include "d_String.h"
 #include "oArray.h"
 #include "oDataSeg.h"
@@ -22,7 +24,7 @@ public:
 
     // Makes a new database named directory + name on disk: the two catalogues, reference
     // segment 0 and data segment 0 under the stem directory + "System".
-    bool create(const char *name, d_String directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
+    bool create(const char *name, const d_String &directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
                 uint32_t dataSpace, uint32_t dataStep);
     // Opens the database at directory + name; false when this storage already has a name.
     bool open(const char *path, oDomain *domain);
@@ -80,9 +82,10 @@ public:
 private:
     // Takes the exclusive lock on the reference catalogue that keeps every other user out while
     // this storage lives; create makes the catalogue file when it is missing.
-    bool lockCatalogue(const d_String &catalogue, bool create);
-    // Takes the name and the domain, and points the domain at this storage.
-    void attach(const d_String &path, oDomain *newDomain);
+    bool lockCatalogue(const std::string &catalogue, bool create);
+    // Takes the name and the domain, and points the domain at this storage; false when there is no
+    // memory for the name.
+    bool attach(const char *path, oDomain *newDomain);
     // Opens both catalogues and every segment they list.
     bool readInfo();
     // After a failed create or open: the domain no longer points here and no segment stays open.

@@ -15,9 +15,21 @@ namespace {
 const uint16_t cDictionaryClass = 3;
 const uint32_t cDictionarySlot = 0;
 
-void splitPath(const char *path, d_String &directory, d_String &name)
+// False when there was no memory for the parts, which would then name another database.
+bool splitPath(const char *path, d_String &directory, d_String &name)
 {
-    oFile::extractPath(d_String(path), directory, name);
+    d_String whole(path);
+    oFile::extractPath(whole, directory, name);
+    return whole == path && directory.length() + name.length() == whole.length();
+}
+
+// A name for the dictionary; 3300 when there is no memory for it.
+d_String keyOf(const char *name)
+{
+    d_String key(name);
+    if (!(key == name))
+        throw d_Error(3300);
+    return key;
 }
 
 } // namespace
@@ -31,13 +43,13 @@ void d_Database::open(const char *path)
     if (storage)
         throw d_Error(1003);
     d_String directory(64, 64), name(64, 64);
-    splitPath(path, directory, name);
-    storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
+    if (splitPath(path, directory, name))
+        storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
     if (!storage)
         throw d_Error(3100) << " <" << path << ">";
     storage->owner = this;
-    d_Transaction schemaTransaction;
     try {
+        d_Transaction schemaTransaction;
         schemaTransaction.begin();
         names.setOid(1, storage->getId(), cDictionaryClass, cDictionarySlot);
         names.outTrans = true;
@@ -54,13 +66,13 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
     if (storage)
         throw d_Error(1003);
     d_String directory(64, 64), name(64, 64);
-    splitPath(path, directory, name);
-    storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace, dataStep);
+    if (splitPath(path, directory, name))
+        storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace, dataStep);
     if (!storage)
         throw d_Error(3102);
     storage->owner = this;
-    d_Transaction schemaTransaction;
     try {
+        d_Transaction schemaTransaction;
         schemaTransaction.begin();
         names = new (this, "d_Dictionary") d_Dictionary<d_String, d_Ref_Any>();
         names.outTrans = true;
@@ -104,7 +116,7 @@ d_Dictionary<d_String, d_Ref_Any> *d_Database::dictionary()
 
 void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 {
-    d_String key(name);
+    d_String key = keyOf(name);
     if (dictionary()->contains_key(key))
         throw d_Error(1011);
     dictionary()->bind(key, reference);
@@ -112,9 +124,9 @@ void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 
 void d_Database::rename_object(const char *oldName, const char *newName)
 {
-    d_String oldKey(oldName);
+    d_String oldKey = keyOf(oldName);
     if (newName) {
-        d_String newKey(newName);
+        d_String newKey = keyOf(newName);
         if (dictionary()->contains_key(newKey))
             throw d_Error(1011);
         d_Ref_Any bound = dictionary()->lookup(oldKey);
@@ -125,5 +137,5 @@ void d_Database::rename_object(const char *oldName, const char *newName)
 
 d_Ref_Any d_Database::lookup_object(const char *name)
 {
-    return dictionary()->lookup(d_String(name));
+    return dictionary()->lookup(keyOf(name));
 }

@@ -19,7 +19,7 @@ d_Error::~d_Error() noexcept {}
 
 d_Error &d_Error::operator<<(const char *detail)
 {
-    text = text + detail;
+    text += detail;
     return *this;
 }
 

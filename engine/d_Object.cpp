@@ -198,10 +198,9 @@ bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)
     char *self = reinterpret_cast<char *>(this);
     for (uint32_t i = 0; i < cls->members.getCount(); ++i) {
         oMember *member = cls->members[i];
-        if (writing)
-            oStreamable::memberToStream(self, record, member, false);
-        else if (!oStreamable::memberFromStream(self, record, member, false))
-            complete = false;
+        bool done = writing ? oStreamable::memberToStream(self, record, member, false)
+                            : oStreamable::memberFromStream(self, record, member, false);
+        complete = done && complete;
     }
     return complete;
 }
@@ -212,10 +211,11 @@ bool d_Object::toStream(d_Binary &record, oInterface *cls)
         description = cls;
     if (!description)
         return false;
-    record.reserve(description->pSize);
-    walk(record, description, true);
+    // A record that could not get the memory for all of it is not whole: false, so that it is not
+    // stored as if it were.
+    bool complete = record.reserve(description->pSize) && walk(record, description, true);
     d_deactivate();
-    return true;
+    return complete;
 }
 
 bool d_Object::fromStream(d_Binary &record, oInterface *cls)

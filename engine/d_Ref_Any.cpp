@@ -1,10 +1,21 @@
 #include "d_Ref_Any.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#if defined(__GXX_ABI_VERSION)
+#include <cxxabi.h>
+#endif
 
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Transaction.h"
+#include "oDynaObject.h"
+#include "oInterface.h"
 #include "oObjectManager.h"
 
 d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
@@ -77,13 +88,54 @@ d_Object *d_Ref_Any::findListed(const oObjectId &oid)
     return active->requestObject(oid);
 }
 
-d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans)
+namespace {
+
+// The plain names of a compiled class and of its bases at every level, the class first.
+void collectNames(const std::type_info &type, std::vector<std::string> &names)
+{
+    std::string clear = oDynaObject::clearTypeName(type.name());
+    names.push_back(clear.substr(0, clear.find('<')));
+#if defined(__GXX_ABI_VERSION)
+    if (auto single = dynamic_cast<const abi::__si_class_type_info *>(&type))
+        collectNames(*single->__base_type, names);
+    else if (auto several = dynamic_cast<const abi::__vmi_class_type_info *>(&type))
+        for (unsigned i = 0; i < several->__base_count; ++i)
+            collectNames(*several->__base_info[i].__base_type, names);
+#endif
+}
+
+// Whether objects of the stored class may be read into one of the compiled class.
+bool readsInto(const oInterface *stored, const std::type_info &compiled)
+{
+    // Worked out once per compiled class.
+    static std::map<std::type_index, std::vector<std::string>> known;
+    auto found = known.find(std::type_index(compiled));
+    if (found == known.end()) {
+        std::vector<std::string> names;
+        collectNames(compiled, names);
+        found = known.emplace(std::type_index(compiled), names).first;
+    }
+    const std::vector<std::string> &names = found->second;
+    if (stored->isKindOf(names[0].c_str()))
+        return true;
+    for (const std::string &name : names)
+        if (name == stored->getName())
+            return true;
+    return false;
+}
+
+} // namespace
+
+d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)
 {
     if (outTrans)
         object->setOutTrans();
-    d_Binary *image = oObjectManager::requestObject(object->oid);
-    bool filled = image ? object->fromStream(*image, object->description)
-                        : oObjectManager::loadObject(object->oid, object);
+    bool filled = false;
+    if (object->description && readsInto(object->description, compiled)) {
+        d_Binary *image = oObjectManager::requestObject(object->oid);
+        filled = image ? object->fromStream(*image, object->description)
+                       : oObjectManager::loadObject(object->oid, object);
+    }
     if (filled)
         return object;
     if (object->transaction)

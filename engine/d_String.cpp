@@ -48,27 +48,33 @@ d_String::d_String(float value) : d_Binary(dStartSize, dStep)
     *this = value;
 }
 
+// Each change makes room for the whole text and its NUL first, so that one that cannot get the
+// memory leaves the string as it was: a string always ends in its NUL.
 void d_String::assign(const char *text, uint32_t count)
 {
+    if (!grow(count + 1))
+        return;
     d_Binary::length = 0;
-    if (set(text, 0, count))
-        set("", count, 1);
+    set(text, 0, count);
+    set("", count, 1);
 }
 
 void d_String::appendText(const char *text, uint32_t count)
 {
-    uint32_t at = length();
     // Appending to an unset string writes at 0, as on the empty text.
-    if (!set(text, at, count))
+    uint32_t at = length();
+    if (!grow(at + count + 1))
         return;
-    if (!set("", at + count, 1))
-        d_Binary::length = at + count; // keep what fits; the NUL position stays inside the block
+    set(text, at, count);
+    set("", at + count, 1);
 }
 
 d_String d_String::joined(const char *text, uint32_t count) const
 {
     uint32_t mine = length();
     d_String result(mine + count + 1, dStep);
+    if (!result.grow(mine + count + 1))
+        return result; // unset: no memory for the text
     result.set(c_str(), 0, mine);
     result.set(text, mine, count);
     result.set("", mine + count, 1);
@@ -83,7 +89,7 @@ d_String &d_String::operator=(const char *text)
 
 d_String &d_String::operator=(const d_String &other)
 {
-    if (this != &other) {
+    if (this != &other && grow(other.d_Binary::length)) {
         d_Binary::length = 0;
         set(other.data, 0, other.d_Binary::length);
     }
@@ -103,6 +109,8 @@ d_String &d_String::operator=(float value)
     // "%f" of a float can need more than 300 characters; ask for the size first.
     int count = std::snprintf(nullptr, 0, "%f", double(value));
     d_Binary text(uint32_t(count) + 1, 0);
+    if (text.getCapacity() == 0)
+        return *this;
     std::snprintf(text.getData(), size_t(count) + 1, "%f", double(value));
     assign(text.getData(), uint32_t(count));
     return *this;
@@ -132,6 +140,12 @@ d_String d_String::operator+(const d_String &other) const
 d_String &d_String::operator+=(char c)
 {
     appendText(&c, 1);
+    return *this;
+}
+
+d_String &d_String::operator+=(const char *text)
+{
+    appendText(text, uint32_t(std::strlen(text)));
     return *this;
 }
 

@@ -4,10 +4,17 @@ oCacheManager::oCacheManager() : size(512), total(0), countA(0), countB(0) {}
 
 oCacheManager::~oCacheManager()
 {
+    clear();
+}
+
+void oCacheManager::clear()
+{
     for (auto &entry : permanentItems)
         delete entry.second;
     for (auto &entry : loadedItems)
         delete entry.second;
+    permanentItems.clear();
+    loadedItems.clear();
     total = countA = countB = 0;
 }
 

@@ -1,5 +1,8 @@
 #include "oClass.h"
 
+#include <cstring>
+#include <string>
+
 #include "d_Object.h"
 #include "oInterfaceManager.h"
 #include "oMethod.h"
@@ -41,7 +44,8 @@ bool oClass::addProperty(const char *memberName, oMember::types type, enum oMemb
     if (type < oMember::tShort || type > oMember::tPointer)
         return false;
     oProperty *member = new oProperty(memberName, type, persistent, resolveDescriptor(classDescriptor), mSize, pSize);
-    if (!members.add(member)) {
+    // A member that could not keep its name for want of memory is not added.
+    if (std::strcmp(member->getName(), memberName) != 0 || !members.add(member)) {
         delete member;
         return false;
     }
@@ -66,20 +70,17 @@ bool oClass::addMethod(const char *methodName, void (*function)())
 
 oInterface *oClass::resolveDescriptor(const d_String &classDescriptor)
 {
-    const char *text = classDescriptor.c_str();
-    const char *colon = std::strchr(text, ':');
-    if (!colon || colon == text)
+    // "Domain::Class": the domain is the text up to the first colon, the class the run of
+    // non-colons behind the colons that follow it. Worked on in ordinary memory, so that a member
+    // never loses its class for want of engine memory.
+    std::string text = classDescriptor.c_str();
+    std::string::size_type colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
         return nullptr;
-    const char *classStart = colon;
-    while (*classStart == ':')
-        ++classStart;
-    const char *classEnd = std::strchr(classStart, ':');
-    if (!classEnd)
-        classEnd = classStart + std::strlen(classStart);
-    if (classEnd == classStart)
+    std::string::size_type classStart = text.find_first_not_of(':', colon);
+    if (classStart == std::string::npos)
         return nullptr;
-    d_String domainName(64, 64), className(64, 64);
-    classDescriptor.take(0, d_String::run, ":", &domainName);
-    classDescriptor.take(uint32_t(classStart - text), d_String::run, ":", &className);
-    return oInterfaceManager::searchInterface(domainName.c_str(), className.c_str());
+    std::string::size_type classEnd = text.find(':', classStart);
+    std::string className = text.substr(classStart, classEnd == std::string::npos ? std::string::npos : classEnd - classStart);
+    return oInterfaceManager::searchInterface(text.substr(0, colon).c_str(), className.c_str());
 }

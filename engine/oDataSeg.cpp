@@ -34,8 +34,12 @@ bool fileName(const oDataSegInfo *entry, const char *directory, const char *suff
     return true;
 }
 
-bool setUp(bool create, oSegment &segment, const char *path, oSegment::types type, oSegmentInfo *info)
+bool setUp(bool create, oSegment &segment, const char *path, oSegment::types type, oSegmentInfo *info,
+           uint32_t *note)
 {
+    // Only entries of a catalogue, which external segments live in, keep a growth note.
+    if (type == oSegment::tExternal)
+        segment.setGrowthNote(note);
     return create ? segment.create(path, type, info) : segment.open(path, type, info);
 }
 
@@ -53,8 +57,8 @@ bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry,
     if (!entry || !fileName(entry, directory, firstSuffix, firstName) ||
         !fileName(entry, directory, secondSuffix, secondName))
         return false;
-    return setUp(create, first, firstName, type, &entry->mainInfo) &&
-           setUp(create, second, secondName, type, &entry->auxInfo);
+    return setUp(create, first, firstName, type, &entry->mainInfo, growthNoteOf(entry)) &&
+           setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry));
 }
 
 bool oDataSeg::create(oSegment::types type, oDataSegInfo *entry)

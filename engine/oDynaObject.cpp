@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "oInterface.h"
 #include "oInterfaceManager.h"
@@ -46,22 +47,26 @@ size_t readName(const char *text, size_t length, size_t position, size_t &start,
 
 oDynaObject::oDynaObject(const char *runTimeTypeName, oDomain *domain) : type(oMember::tObject), typeClass(nullptr)
 {
-    d_String name(64, 64);
-    getClearTypeName(runTimeTypeName, name);
+    // Worked on in ordinary memory: a descriptor never takes a wrong kind for want of engine memory.
+    std::string name = clearTypeName(runTimeTypeName);
     type = oMember::parseType(name.c_str());
     if (type != oMember::tObject)
         return;
-    int32_t bracket = name.find("<");
-    if (bracket > 0)
-        name.cut(uint32_t(bracket), name.length() - uint32_t(bracket));
+    std::string::size_type bracket = name.find('<');
+    if (bracket != std::string::npos && bracket > 0)
+        name.resize(bracket);
     typeClass = oInterfaceManager::searchInterface(domain, name.c_str());
 }
 
 void oDynaObject::getClearTypeName(const char *runTimeTypeName, d_String &out)
 {
-    out = "";
+    out = clearTypeName(runTimeTypeName).c_str();
+}
+
+std::string oDynaObject::clearTypeName(const char *runTimeTypeName)
+{
     if (!runTimeTypeName)
-        return;
+        return std::string();
     size_t length = std::strlen(runTimeTypeName);
 #if defined(_MSC_VER)
     // Readable names: "class Invoice" or "struct d_Ref<class Invoice>" lose their keyword only.
@@ -70,13 +75,10 @@ void oDynaObject::getClearTypeName(const char *runTimeTypeName, d_String &out)
         plain += 6;
     else if (std::strncmp(plain, "struct ", 7) == 0)
         plain += 7;
-    out = plain;
-    return;
+    return plain;
 #endif
-    if (length == 1) {
-        out = builtinName(runTimeTypeName[0]);
-        return;
-    }
+    if (length == 1)
+        return builtinName(runTimeTypeName[0]);
     size_t position = 0;
     // A leading 't' marks a template in the older encoding ("t5d_Ref1Z7Invoice").
     if (runTimeTypeName[0] == 't' && length > 1 && std::isdigit(static_cast<unsigned char>(runTimeTypeName[1])))
@@ -92,11 +94,9 @@ void oDynaObject::getClearTypeName(const char *runTimeTypeName, d_String &out)
         while ((next = readName(runTimeTypeName, length, position, start, count)) != 0)
             position = next;
     } else if (readName(runTimeTypeName, length, position, start, count) == 0) {
-        return; // a pointer, a reference or another type without a class name
+        return std::string(); // a pointer, a reference or another type without a class name
     }
-    d_Binary text(runTimeTypeName + start, uint32_t(count));
-    text.append("", 1);
-    out = text.getData();
+    return std::string(runTimeTypeName + start, count);
 }
 
 oDomain *oDynaObject::domainOf(const oInterface *cls)

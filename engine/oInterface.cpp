@@ -48,3 +48,13 @@ oMember *oInterface::searchMember(const char *memberName) const
             return member;
     return nullptr;
 }
+
+bool oInterface::isKindOf(const char *className) const
+{
+    if (std::strcmp(getName(), className) == 0)
+        return true;
+    for (uint32_t i = 0; i < bases.getCount(); ++i)
+        if (bases[i]->isKindOf(className))
+            return true;
+    return false;
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d_Error.h"
 #include "oDomain.h"
 #include "oInterface.h"
 
@@ -24,8 +25,14 @@ void oInterfaceManager::deinit()
 
 oDomain *oInterfaceManager::createDomain(const char *name, uint16_t startId)
 {
-    oDomain *domain = new oDomain(name, startId);
-    if (!domains.add(domain)) {
+    oDomain *domain;
+    try {
+        domain = new oDomain(name, startId);
+    } catch (const d_Error &) {
+        return nullptr; // no memory for its list of classes
+    }
+    // A domain that could not keep its name would never be found by it.
+    if (std::strcmp(domain->getName(), name) != 0 || !domains.add(domain)) {
         delete domain;
         return nullptr;
     }
@@ -45,8 +52,10 @@ oDomain *oInterfaceManager::systemDomain()
 bool oInterfaceManager::registerInterface(const char *domainName, oInterface *cls)
 {
     oDomain *domain = searchDomain(domainName);
+    // The system domain numbers its classes from 0, also when start-up could not make it first.
     if (!domain)
-        domain = createDomain(domainName, cStartUserClasses);
+        domain = createDomain(domainName,
+                              std::strcmp(domainName, cSystemDomain) == 0 ? cStartSysClasses : cStartUserClasses);
     if (!domain)
         return false;
     cls->domain = domain;

@@ -1,5 +1,8 @@
 #include "oObjectManager.h"
 
+#include <string>
+
+#include "d_Error.h"
 #include "d_Object.h"
 #include "d_Transaction.h"
 #include "oDomain.h"
@@ -17,6 +20,9 @@ oObjectManager::cachePolicies oObjectManager::cachePolicy = oObjectManager::defa
 void oObjectManager::deinit()
 {
     storages.deleteAll();
+    // Identifiers name slots of the storages just closed (every storage has id 0), so an image kept
+    // under one would be taken for the object of the same identifier in the next database opened.
+    cacheObjects.clear();
 }
 
 oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
@@ -28,10 +34,10 @@ oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
     if (oInterfaceManager::searchDomain(name))
         return nullptr;
     oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);
-    if (!domain)
+    oStorage *storage = domain ? newStorage() : nullptr;
+    if (!storage)
         return nullptr;
-    oStorage *storage = new oStorage();
-    d_String path = d_String(dir) + name;
+    std::string path = std::string(dir) + name;
     if (!storage->open(path.c_str(), domain) || !storages.add(storage)) {
         delete storage;
         domain->storage = nullptr;
@@ -46,16 +52,17 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
     if (storages.searchByName(name))
         return nullptr;
     oDomain *domain = oInterfaceManager::searchDomain(name);
-    if (!domain)
+    d_String directory(dir);
+    oStorage *storage = domain && directory == dir ? newStorage() : nullptr;
+    if (!storage)
         return nullptr;
-    oStorage *storage = new oStorage();
-    if (!storage->create(name, d_String(dir), domain, refSpace, refStep, dataSpace, dataStep)) {
+    if (!storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep)) {
         delete storage;
         domain->storage = nullptr;
         return nullptr;
     }
     for (oIterator<oInterface *> classes = domain->getInterfaces(); classes.again(); classes++) {
-        d_String stem = d_String(dir) + (*classes)->getName();
+        std::string stem = std::string(dir) + (*classes)->getName();
         if (!storage->addRef(stem.c_str(), dataSpace, dataStep))
             break;
     }
@@ -65,6 +72,15 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
         return nullptr;
     }
     return storage;
+}
+
+oStorage *oObjectManager::newStorage()
+{
+    try {
+        return new oStorage();
+    } catch (const d_Error &) {
+        return nullptr; // no memory for its lists of segments
+    }
 }
 
 oStorage *oObjectManager::storageById(uint8_t storageId)
@@ -111,7 +127,8 @@ bool oObjectManager::writeObject(d_Object *object, bool isNew)
     if (!storage)
         return false;
     d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
-    object->toStream(record, nullptr);
+    if (!object->toStream(record, nullptr))
+        return false;
     uint16_t table = oInterfaceManager::getRefId(object->oid.classId);
     if (isNew)
         return storage->confirmPos(table, object->oid.objectNumber, record.getLength(), record.getData());

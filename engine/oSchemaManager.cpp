@@ -1,5 +1,6 @@
 #include "oSchemaManager.h"
 
+#include <cstring>
 #include <memory>
 
 #include "d_Database.h"
@@ -20,6 +21,25 @@ template <class T> T *resolve(d_Ref<T> &reference)
     if (!object)
         throw d_Error(1016);
     return object;
+}
+
+// Whether the text can name a class or a member: a run of letters, digits and underscores, as the
+// schema compiler reads a name.
+bool isName(const d_String &text)
+{
+    const char *name = text.c_str();
+    return name[0] != '\0' && name[std::strspn(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")] ==
+                                   '\0';
+}
+
+// A stored member must give the class the slot it was stored with: the fixed area is laid out by
+// the same rule whatever the build, so a slot elsewhere means a damaged member (its type, its flag
+// or a member before it). The kinds that no class of a database stores are refused too.
+bool storedAsRebuilt(const pProperty *stored, const oMember *rebuilt)
+{
+    if (rebuilt->isStored() && (rebuilt->type == oMember::tParameter || rebuilt->type == oMember::tPointer))
+        return false;
+    return rebuilt->pOffset == stored->pOffset && rebuilt->pSize == stored->pSize;
 }
 
 // Calls visit with every object a stored list refers to, in list order.
@@ -46,8 +66,14 @@ bool oSchemaManager::loadSchema(d_Database *database, const char *domainName)
     oDomain *domain = database->getDomain();
     d_Ref<pDatabase> root;
     root.setOid(1, database->storage->getId(), cRootClass, cRootSlot);
+    // A stored schema that contradicts itself is refused as unreadable: classes are read and written
+    // in place by the layout it gives.
     forEachStored(resolve(root)->classes, [&](pClass *stored) {
+        if (!isName(stored->name))
+            throw d_Error(1016);
         std::unique_ptr<oClass> cls(new oClass(stored->name.c_str()));
+        if (!(cls->name == stored->name.c_str()))
+            throw d_Error(3300);
         if (stored->baseList.total != 0) {
             forEachStored(stored->baseList, [&](pClass *base) {
                 if (oInterface *found = oInterfaceManager::searchInterface(domain, base->name.c_str()))
@@ -58,9 +84,13 @@ bool oSchemaManager::loadSchema(d_Database *database, const char *domainName)
         }
         forEachStored(stored->propertyList, [&](pProperty *member) {
             enum oMember::persistent persistent = member->pers ? oMember::stored : oMember::notStored;
-            if (!cls->addProperty(member->name.c_str(), oMember::types(member->type), persistent, member->emb))
+            if (!isName(member->name) ||
+                !cls->addProperty(member->name.c_str(), oMember::types(member->type), persistent, member->emb) ||
+                !storedAsRebuilt(member, cls->members[cls->members.getCount() - 1]))
                 throw d_Error(1016);
         });
+        if (cls->getStreamSize() != stored->pSize)
+            throw d_Error(1016);
         if (!oInterfaceManager::registerInterface(domainName, cls.get()))
             throw d_Error(3300);
         cls.release();

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-oSegment::oSegment() : info(nullptr), type(tExternal) {}
+oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr) {}
 
 bool oSegment::usable() const
 {
@@ -57,13 +57,25 @@ bool oSegment::open(const char *path, types newType, oSegmentInfo *newInfo)
         return false;
     if (!file.map())
         return abandon();
-    if (newType == tExternal)
+    if (newType == tExternal) {
+        settleGrowth(newInfo);
         return adopt(newType, newInfo);
+    }
     if (file.getMapLength() < cHeadSize)
         return abandon();
     char *address;
     file.getMapAddress(address);
     return adopt(newType, reinterpret_cast<oSegmentInfo *>(address));
+}
+
+void oSegment::settleGrowth(oSegmentInfo *found)
+{
+    if (!growthNote || *growthNote == 0)
+        return;
+    uint32_t length = file.getMapLength();
+    if (*growthNote == length && length > found->space && found->step > 0 && (length - found->space) % found->step == 0)
+        found->space = length;
+    *growthNote = 0;
 }
 
 bool oSegment::growTo(uint32_t newSpace)
@@ -75,6 +87,10 @@ bool oSegment::growTo(uint32_t newSpace)
     file.getMapAddress(address);
     if (address)
         return false;
+    // Until the info records the new space, the note says the file may have it: a process stopped
+    // in between leaves a file longer than its info, which would otherwise read as damaged.
+    if (type == tExternal && growthNote)
+        *growthNote = newSpace;
     bool grown = file.setSize(newSpace) && file.map();
     if (!grown) {
         file.setSize(kept.space);
@@ -90,6 +106,8 @@ bool oSegment::growTo(uint32_t newSpace)
         info = reinterpret_cast<oSegmentInfo *>(address);
     } else {
         info->space = kept.space;
+        if (growthNote)
+            *growthNote = 0;
     }
     return grown;
 }
@@ -161,10 +179,11 @@ bool oSegment::getFull(uint32_t &full) const
     return true;
 }
 
-bool oSegment::setInfo(oSegmentInfo *moved)
+bool oSegment::setInfo(oSegmentInfo *moved, uint32_t *movedNote)
 {
     if (type != tExternal || !moved)
         return false;
     info = moved;
+    growthNote = movedNote;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -129,12 +130,12 @@ bool endsWith(const char *text, const char *tail)
 
 // The System and class files carry no database name, so a directory holds one database: a new
 // one may only replace the database of the same name, or settle where there is none.
-bool directoryAdmits(const d_String &directory, const char *name)
+bool directoryAdmits(const char *directory, const char *name)
 {
-    DIR *listing = ::opendir(directory.length() > 0 ? directory.c_str() : ".");
+    DIR *listing = ::opendir(directory[0] != '\0' ? directory : ".");
     if (!listing)
         return false;
-    d_String ownCatalogue = d_String(name) + ".rdd";
+    std::string ownCatalogue = std::string(name) + ".rdd";
     bool systemFiles = false;
     bool ownFound = false;
     bool otherFound = false;
@@ -170,7 +171,7 @@ oStorage::~oStorage()
 #endif
 }
 
-bool oStorage::lockCatalogue(const d_String &catalogue, bool create)
+bool oStorage::lockCatalogue(const std::string &catalogue, bool create)
 {
 #ifdef _WIN32
     // There every database file is opened without read sharing, which keeps a second user out.
@@ -190,12 +191,15 @@ bool oStorage::lockCatalogue(const d_String &catalogue, bool create)
 #endif
 }
 
-void oStorage::attach(const d_String &path, oDomain *newDomain)
+bool oStorage::attach(const char *path, oDomain *newDomain)
 {
     name = path;
+    if (!(name == path))
+        return false; // no memory for the name
     domain = newDomain;
     if (domain)
         domain->storage = this;
+    return true;
 }
 
 bool oStorage::abandon()
@@ -206,17 +210,17 @@ bool oStorage::abandon()
     return false;
 }
 
-bool oStorage::create(const char *dbName, d_String directory, oDomain *newDomain, uint32_t refSpace,
+bool oStorage::create(const char *dbName, const d_String &directory, oDomain *newDomain, uint32_t refSpace,
                       uint32_t refStep, uint32_t dataSpace, uint32_t dataStep)
 {
     if (name.length() > 0 || !dbName)
         return false;
-    d_String path = directory + dbName;
-    d_String systemStem = directory + cSystemStem;
-    if (path.length() > cMaxStem || systemStem.length() > cMaxStem || !directoryAdmits(directory, dbName) ||
-        !lockCatalogue(path + ".rdd", true))
+    // Paths are put together in ordinary memory: one cut short would name files elsewhere.
+    std::string path = std::string(directory.c_str()) + dbName;
+    std::string systemStem = std::string(directory.c_str()) + cSystemStem;
+    if (path.size() > cMaxStem || systemStem.size() > cMaxStem || !directoryAdmits(directory.c_str(), dbName) ||
+        !lockCatalogue(path + ".rdd", true) || !attach(path.c_str(), newDomain))
         return false;
-    attach(path, newDomain);
     oDataSegInfo references = makeEntry(path.c_str(), ".r", cCatalogueInfo);
     oDataSegInfo data = makeEntry(path.c_str(), ".d", cCatalogueInfo);
     if (!refInfo.create(oSegment::tHeaded, &references) || !dataInfo.create(oSegment::tHeaded, &data) ||
@@ -229,10 +233,8 @@ bool oStorage::open(const char *path, oDomain *newDomain)
 {
     if (name.length() > 0 || !path || std::strlen(path) > cMaxStem)
         return false;
-    d_String fullPath(path);
-    if (!lockCatalogue(fullPath + ".rdd", false))
+    if (!lockCatalogue(std::string(path) + ".rdd", false) || !attach(path, newDomain))
         return false;
-    attach(fullPath, newDomain);
     if (!readInfo())
         return abandon();
     return true;
@@ -244,6 +246,9 @@ bool oStorage::readInfo()
     oDataSegInfo data = makeEntry(name.c_str(), ".d", cCatalogueInfo);
     d_String directory(64, 64), file(64, 64);
     oFile::extractPath(name, directory, file);
+    // Without memory for the parts the segments would be looked for in another directory.
+    if (directory.length() + file.length() != name.length())
+        return false;
     return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs, directory.c_str()) &&
            dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs, directory.c_str());
 }
@@ -340,8 +345,12 @@ bool oStorage::getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char
         length = record.length;
         return true;
     }
+    // The image must lie in the data file before a block of its length is asked for.
     oDataSeg *data = dataSegs[record.dataSegment];
-    char *copy = data ? static_cast<char *>(oMemoryManager::alloc(record.length)) : nullptr;
+    uint32_t full;
+    if (!data || !data->getFull(full) || record.offset > full || record.length > full - record.offset)
+        return false;
+    char *copy = static_cast<char *>(oMemoryManager::alloc(record.length));
     if (!copy)
         return false;
     if (!data->getRecord(record.offset, record.length, copy)) {

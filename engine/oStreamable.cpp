@@ -52,8 +52,9 @@ bool oStreamable::typeToStream(char *address, d_Binary &out, oMember::types type
     }
     case oMember::tArray:
     case oMember::tObject:
-        reinterpret_cast<oStreamable *>(address)->toStream(out, cls);
-        return true;
+        // An object that writes nothing (an array without element descriptor) gives an empty block;
+        // one that fails part way is incomplete.
+        return reinterpret_cast<oStreamable *>(address)->toStream(out, cls) || out.getLength() == 0;
     default:
         return true;
     }
@@ -65,7 +66,11 @@ bool oStreamable::typeFromStream(char *address, const char *bytes, oMember::type
     if (isFixedSize(type)) {
         if (length < oMember::pTypeSizes[type])
             return false;
-        std::memcpy(address, bytes, oMember::pTypeSizes[type]);
+        // A bool holds 0 or 1 only; a damaged byte of any other value still reads as true.
+        if (type == oMember::tBoolean)
+            *reinterpret_cast<bool *>(address) = bytes[0] != 0;
+        else
+            std::memcpy(address, bytes, oMember::pTypeSizes[type]);
         return true;
     }
     switch (type) {

@@ -1,5 +1,8 @@
 #include "oTessel.h"
 
+#include <cstring>
+
+#include "d_Error.h"
 #include "oClass.h"
 #include "oInterfaceManager.h"
 
@@ -91,18 +94,33 @@ void oTessel::deinit()
 
 bool oTessel::registerSysClasses()
 {
+    // The ids are the classes' places in this list: a class that cannot be described whole for want
+    // of memory ends the registration, so that no later class takes its id.
     for (const ClassLayout &layout : systemClasses) {
-        oClass *cls = new oClass(layout.name);
-        if (layout.base)
-            cls->addBase(oInterfaceManager::searchInterface(oInterfaceManager::cSystemDomain, layout.base));
-        else if (layout.persistent)
+        oClass *cls;
+        try {
+            cls = new oClass(layout.name);
+        } catch (const d_Error &) {
+            return false;
+        }
+        bool whole = std::strcmp(cls->getName(), layout.name) == 0;
+        if (layout.base) {
+            oInterface *base = oInterfaceManager::searchInterface(oInterfaceManager::cSystemDomain, layout.base);
+            if (base)
+                cls->addBase(base);
+            whole = whole && cls->bases.getCount() == 1;
+        } else if (layout.persistent) {
             cls->makePersistent();
+        }
         for (const MemberLayout &member : layout.members)
             if (member.name)
-                cls->addProperty(member.name, member.type, member.stored ? oMember::stored : oMember::notStored,
-                                 d_String(member.classDescriptor));
-        if (!oInterfaceManager::registerInterface(oInterfaceManager::cSystemDomain, cls))
+                whole = whole && cls->addProperty(member.name, member.type,
+                                                  member.stored ? oMember::stored : oMember::notStored,
+                                                  d_String(member.classDescriptor));
+        if (!whole || !oInterfaceManager::registerInterface(oInterfaceManager::cSystemDomain, cls)) {
             delete cls;
+            return false;
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 const char ParseRule::blanks[] = " \t\r\n";
 int ParseRule::countRow = 1;
+void (*ParseRule::beforeFatalEnd)() = [] {};
 
 namespace {
 
@@ -75,6 +76,7 @@ void ParseRule::error(const char *text, int pos, const char *msg, bool fatal)
     if (fatal) {
         std::cout << "  1 error(s) found. Abort compilation.\n";
         std::cout.flush();
+        beforeFatalEnd();
         std::exit(1);
     }
 }

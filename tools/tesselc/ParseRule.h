@@ -18,6 +18,10 @@ public:
 
     // The source line that error messages name: 1 plus the line feeds skipped so far.
     static int countRow;
+    // Run by a fatal error once its display is written, before the program ends with status 1. A
+    // program that parses many sources in one process (a fuzzer) sets one that throws, so that the
+    // parse unwinds instead; the default does nothing.
+    static void (*beforeFatalEnd)();
 
     // Length of the match at the text (0 when nothing matches); the matched characters go to
     // out when it is not null. No match ever runs past the text's terminating NUL.

@@ -1,0 +1,422 @@
+// Damaged database files: each file of a database cut short at several points, and bytes changed
+// in its heads, catalogue entries, slots and records. Every case ends in the error that names the
+// failure (3100 when the database cannot be opened) or in a correct read of what the files hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EverySchema.h"
+#include "ShopSchema.h"
+#include "oSchema.h"
+#include "oStorage.h"
+#include "FileBytes.h"
+#include "TempDir.h"
+
+namespace {
+
+const uint32_t cEntry = 284;
+const uint32_t cSlot = 20;
+
+// Where a catalogue entry's fields lie.
+uint32_t entryAt(uint32_t index)
+{
+    return 12 + index * cEntry;
+}
+const uint32_t cAuxFull = 264;
+const uint32_t cMainSpace = 272;
+const uint32_t cMainFull = 276;
+
+// The image of a slot's object in System.edd: its offset and length from the slot's record.
+uint32_t imageOffset(const std::string &dir, const char *table, uint32_t slot)
+{
+    return readU32(dir + table, slot * cSlot + 8);
+}
+
+// The record of the stored-schema object whose first block (its name) is the text: the fixed area
+// of that class lies right in front of it.
+uint32_t schemaRecord(const std::string &dir, const std::string &name, uint32_t fixedArea)
+{
+    std::string data = readBytes(dir + "System.edd");
+    return uint32_t(data.find(name + std::string(1, '\0'))) - fixedArea;
+}
+const uint32_t cPropertyArea = 41;
+const uint32_t cClassArea = 34;
+
+// The slot of the embedded list in the Every record (its pOffset in the schema).
+const uint32_t cListSlot = 67;
+
+// The slot (in System.erd) of the first block of Every 0's list, from the list's nested record.
+uint32_t firstListBlock(const std::string &dir)
+{
+    uint32_t every = imageOffset(dir, "Every.erd", 0);
+    uint32_t nested = every + readU32(dir + "System.edd", every + cListSlot);
+    return readU32(dir + "System.edd", nested + 2 + 4);
+}
+
+void cut(const std::string &path, uint64_t size)
+{
+    std::filesystem::resize_file(path, size);
+}
+
+void putU16(const std::string &path, uint32_t offset, uint16_t value)
+{
+    patchBytes(path, offset, std::string(reinterpret_cast<const char *>(&value), 2));
+}
+
+// What a case must end in: the errors the reader meets, in order (open's 3100 alone when the
+// database is refused), and whether what it reads is what the undamaged files give.
+struct Outcome {
+    std::vector<long> errors;
+    bool sameText;
+};
+const Outcome refused{{3100}, false};
+const Outcome same{{}, true};
+// The reader reads what it can; what it cannot ends in the error that names it: a class other than
+// the compiled one (1000), an object that cannot be read (1016), a member a predicate cannot use
+// (3200), no slot for a new object (3300).
+Outcome reads(std::vector<long> errors)
+{
+    return Outcome{errors, false};
+}
+
+struct Damage {
+    const char *what;
+    std::function<void(const std::string &dir)> apply;
+    Outcome outcome;
+};
+
+std::ostream &operator<<(std::ostream &out, const Damage &damage)
+{
+    return out << damage.what;
+}
+
+class DamagedFiles : public ::testing::TestWithParam<Damage> {
+protected:
+    static EveryReading readIn(const std::string &path)
+    {
+        oTessel::init();
+        EveryReading reading = readEveryDatabase(path);
+        oTessel::deinit();
+        return reading;
+    }
+
+    TempDir temp;
+};
+
+TEST_P(DamagedFiles, EndInTheirErrorOrACorrectRead)
+{
+    std::string path = temp.file("every");
+    makeEveryDatabase(path);
+    std::string pristine = temp.file("pristine");
+    std::filesystem::create_directory(pristine);
+    for (const auto &file : std::filesystem::directory_iterator(temp.path()))
+        if (file.is_regular_file())
+            std::filesystem::copy_file(file.path(), pristine + "/" + file.path().filename().string());
+    EveryReading undamaged = readIn(pristine + "/every");
+    ASSERT_TRUE(undamaged.errors.empty());
+
+    GetParam().apply(temp.dir());
+    EveryReading reading = readIn(path);
+    const Outcome &outcome = GetParam().outcome;
+    EXPECT_EQ(reading.errors, outcome.errors) << reading.text;
+    if (outcome.sameText)
+        EXPECT_EQ(reading.text, undamaged.text);
+    else
+        EXPECT_NE(reading.text, undamaged.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, DamagedFiles,
+    ::testing::Values(
+        Damage{"reference catalogue emptied", [](const std::string &d) { cut(d + "every.rdd", 0); }, refused},
+        Damage{"reference catalogue cut inside its head", [](const std::string &d) { cut(d + "every.rdd", 8); },
+               refused},
+        Damage{"reference catalogue cut behind its first entry",
+               [](const std::string &d) { cut(d + "every.rdd", entryAt(1)); }, refused},
+        Damage{"reference catalogue cut to half", [](const std::string &d) { cut(d + "every.rdd", 204800); },
+               refused},
+        Damage{"reference catalogue fill inside an entry",
+               [](const std::string &d) { patchU32(d + "every.rdd", 4, entryAt(3) - 100); }, refused},
+        Damage{"reference catalogue step", [](const std::string &d) { patchU32(d + "every.rdd", 8, 12345); },
+               same},
+        Damage{"entry name of a class table",
+               [](const std::string &d) {
+                   std::string catalogue = readBytes(d + "every.rdd");
+                   patchBytes(d + "every.rdd", uint32_t(catalogue.find("Piece.e")), "Q");
+               },
+               refused},
+        Damage{"entry of a class table without its slots' space",
+               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainSpace, 8192); },
+               refused},
+        Damage{"entry fill that drops the last slot of a table",
+               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot); },
+               reads({1016})},
+        Damage{"entry fill between two slots",
+               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot + 7); },
+               reads({1016})},
+        Damage{"ghost fill of an entry past its space",
+               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(1) + cAuxFull, 4100); },
+               refused},
+        Damage{"reference hole file cut inside its head", [](const std::string &d) { cut(d + "every.rdh", 8); },
+               refused},
+        Damage{"reference hole file listing a hole",
+               [](const std::string &d) { patchU32(d + "every.rdh", 4, 20); }, same},
+        Damage{"data catalogue cut", [](const std::string &d) { cut(d + "every.ddd", 100); }, refused},
+        Damage{"data catalogue entry name without its end",
+               [](const std::string &d) { patchBytes(d + "every.ddd", entryAt(0), std::string(260, 'n')); },
+               refused},
+        Damage{"data file fill that drops the later images",
+               [](const std::string &d) { patchU32(d + "every.ddd", entryAt(0) + cMainFull, 3000); },
+               reads({1016, 1016, 1016, 1016, 1016})},
+        Damage{"data hole file emptied", [](const std::string &d) { cut(d + "every.ddh", 0); }, refused},
+        Damage{"data file grown by a growth cut short before its entry took the new space",
+               [](const std::string &d) {
+                   uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
+                   cut(d + "System.edd", grown);
+                   patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
+               },
+               same},
+        Damage{"data file longer than its entry, with a growth note of another size",
+               [](const std::string &d) {
+                   uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
+                   cut(d + "System.edd", grown);
+                   patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown + 4096);
+               },
+               refused}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedFiles,
+    ::testing::Values(
+        Damage{"system table emptied", [](const std::string &d) { cut(d + "System.erd", 0); }, refused},
+        Damage{"system table cut", [](const std::string &d) { cut(d + "System.erd", 100); }, refused},
+        Damage{"name dictionary's slot freed",
+               [](const std::string &d) { patchBytes(d + "System.erd", 0, std::string(1, '\0')); }, reads({1016, 1016, 1016, 1016})},
+        Damage{"schema root's image outside the data file",
+               [](const std::string &d) { patchU32(d + "System.erd", cSlot + 8, 9000); }, refused},
+        Damage{"a stored class's image cut short",
+               [](const std::string &d) { patchU32(d + "System.erd", 2 * cSlot + 12, 20); }, refused},
+        Damage{"a list block's slot only reserved",
+               [](const std::string &d) { patchU32(d + "System.erd", firstListBlock(d) * cSlot + 12, 0); },
+               reads({1016, 1016})},
+        Damage{"class table cut", [](const std::string &d) { cut(d + "Piece.erd", 2000); }, refused},
+        Damage{"a piece's slot freed",
+               [](const std::string &d) { patchBytes(d + "Piece.erd", 5 * cSlot, std::string(1, '\0')); },
+               reads({1016, 1016, 1016})},
+        Damage{"a piece's image past the data file",
+               [](const std::string &d) { patchU32(d + "Piece.erd", 5 * cSlot + 8, 8000); }, reads({1016, 1016, 1016})},
+        Damage{"a piece's image longer than the data file",
+               [](const std::string &d) { patchU32(d + "Piece.erd", 5 * cSlot + 12, 0xFFFFFFF0u); },
+               reads({1016, 1016, 1016})},
+        Damage{"an Every's image shorter than its slots",
+               [](const std::string &d) { patchU32(d + "Every.erd", 12, 30); }, reads({1016, 1016})},
+        Damage{"ghost naming a slot beyond its table",
+               [](const std::string &d) { patchU32(d + "Piece.erg", 0, 5000); }, reads({3300})},
+        Damage{"ghost naming a used slot", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 0); },
+               same},
+        Damage{"system ghost file cut", [](const std::string &d) { cut(d + "System.erg", 10); }, refused}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedFiles,
+    ::testing::Values(
+        Damage{"data file cut", [](const std::string &d) { cut(d + "System.edd", 4096); }, refused},
+        Damage{"data hole file's bytes",
+               [](const std::string &d) { patchU32(d + "System.edh", 0, 0xDEADBEEF); }, same},
+        Damage{"a piece's name without its end",
+               [](const std::string &d) {
+                   uint32_t piece = imageOffset(d, "Piece.erd", 3);
+                   patchBytes(d + "System.edd", piece + 10 + 7, "!");
+               },
+               reads({})},
+        Damage{"a string's block past its record",
+               [](const std::string &d) { patchU32(d + "System.edd", imageOffset(d, "Every.erd", 0) + 35, 5000); },
+               reads({1016, 1016})},
+        Damage{"a named reference whose class is a collection block's",
+               [](const std::string &d) {
+                   // The pair: key length 8, "every 0" and its NUL, value length 8, the identifier.
+                   std::string key = std::string("\x08\0\0\0every 0", 11) + std::string(1, '\0') +
+                                     std::string("\x08\0\0\0", 4);
+                   uint32_t value = uint32_t(readBytes(d + "System.edd").find(key) + key.size());
+                   putU16(d + "System.edd", value + 2, 4);
+               },
+               reads({1016})},
+        Damage{"a list block whose next leads back to itself",
+               [](const std::string &d) {
+                   uint32_t first = firstListBlock(d);
+                   uint32_t block = imageOffset(d, "System.erd", first);
+                   uint32_t second = readU32(d + "System.edd", block + 4);
+                   uint32_t tail = imageOffset(d, "System.erd", second);
+                   patchBytes(d + "System.edd", tail, std::string("\x01\x00\x04\x00", 4));
+                   patchU32(d + "System.edd", tail + 4, first);
+               },
+               reads({1016, 1016})},
+        Damage{"a stored member's type code out of range",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 0x1234); },
+               refused},
+        Damage{"a stored member's type code of another slot size",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 5); },
+               refused},
+        Damage{"a stored member's type code that is never stored",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "small", cPropertyArea) + 26, 14); },
+               refused},
+        Damage{"a stored member's type code of the same slot size",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "text", cPropertyArea) + 26, 5); },
+               reads({3200, 1000})},
+        Damage{"a stored member's name that is no name",
+               [](const std::string &d) {
+                   patchBytes(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + cPropertyArea, "w le");
+               },
+               refused},
+        Damage{"a stored member's slot moved",
+               [](const std::string &d) { patchU32(d + "System.edd", schemaRecord(d, "count", cPropertyArea) + 18, 17); },
+               refused},
+        Damage{"a stored class's name that is no name",
+               [](const std::string &d) {
+                   patchBytes(d + "System.edd", schemaRecord(d, "Every", cClassArea) + cClassArea, std::string("\x01", 1));
+               },
+               refused},
+        Damage{"a stored class's fixed-area size",
+               [](const std::string &d) { patchU32(d + "System.edd", schemaRecord(d, "Every", cClassArea) + 14, 84); },
+               refused}));
+
+} // namespace
+
+namespace {
+
+// Collections whose chain of blocks a damaged file made loop: a block's next names itself or a
+// block before it. Walks end in 1016 and removals end, instead of running on.
+class DamagedChain : public ShopTest {
+protected:
+    template <class T> static oCollBlock<T> *blockAt(d_Collection<T> &collection, int position)
+    {
+        d_Ref<oCollBlock<T>> block = collection.head;
+        for (int i = 0; i < position; ++i) {
+            d_Ref<oCollBlock<T>> following = block->next;
+            block = following;
+        }
+        return block.ptr();
+    }
+
+    // Makes block from's next name block to, as damage would, and commits that.
+    template <class T> void loop(d_Collection<T> &collection, int from, int to)
+    {
+        oCollBlock<T> *target = blockAt(collection, to);
+        oCollBlock<T> *source = blockAt(collection, from);
+        source->next = target;
+        source->mark_modified();
+        transaction.commit();
+    }
+
+    d_Ref<Order> orderWith(int count)
+    {
+        transaction.begin();
+        d_Ref<Order> order = new (database, "Order") Order;
+        for (int i = 0; i < count; ++i)
+            order->items.insert_element(d_Ref<Item>(newItem("i", i)));
+        database->set_object_name(d_Ref_Any(order.ptr()), "order");
+        transaction.commit();
+        return order;
+    }
+
+    long walkError(d_Ref<Order> &order, int &values)
+    {
+        values = 0;
+        try {
+            d_Iterator<d_Ref<Item>> walk = order->items.create_iterator();
+            d_Ref<Item> item;
+            while (walk.next(item))
+                ++values;
+        } catch (const d_Error &error) {
+            return error.get_kind();
+        }
+        return 0;
+    }
+
+    d_Transaction transaction;
+};
+
+TEST_F(DamagedChain, AWalkOverABlockThatNamesItselfEndsIn1016)
+{
+    d_Ref<Order> order = orderWith(5);
+    transaction.begin();
+    loop(order->items, 0, 0);
+    transaction.begin();
+    int values;
+    EXPECT_EQ(walkError(order, values), 1016);
+    // The step behind the fifth value, back to the block itself, is refused.
+    EXPECT_EQ(values, 4);
+    transaction.commit();
+}
+
+TEST_F(DamagedChain, AWalkThatLeadsBackToAnEarlierBlockEndsIn1016)
+{
+    d_Ref<Order> order = orderWith(3 * 64 + 1);
+    transaction.begin();
+    loop(order->items, 3, 1);
+    transaction.begin();
+    int values;
+    EXPECT_EQ(walkError(order, values), 1016);
+    // Every value of the four blocks once, and some again before the loop shows.
+    EXPECT_GE(values, 3 * 64 + 1);
+    EXPECT_LT(values, 3 * (3 * 64 + 1));
+    transaction.commit();
+}
+
+TEST_F(DamagedChain, RemoveAllDeletesEachBlockOfALoopOnce)
+{
+    d_Ref<Order> order = orderWith(2 * 64 + 1);
+    transaction.begin();
+    loop(order->items, 2, 0);
+    transaction.begin();
+    order->items.remove_all();
+    order->mark_modified();
+    transaction.commit();
+    uint32_t freed = 0;
+    database->storage->countGhosts(0, freed);
+    EXPECT_EQ(freed, 3u);
+    transaction.begin();
+    int values;
+    EXPECT_EQ(walkError(order, values), 0);
+    EXPECT_EQ(values, 0);
+    transaction.commit();
+}
+
+TEST_F(DamagedChain, ANameDictionaryThatLoopsAnswersLookupsWith1016)
+{
+    orderWith(1);
+    transaction.begin();
+    for (int i = 0; i < 70; ++i)
+        database->set_object_name(d_Ref_Any(newItem("named", i)), ("item " + std::to_string(i)).c_str());
+    transaction.commit();
+    transaction.begin();
+    loop(*database->names.ptr(), 1, 0);
+    transaction.begin();
+    // Names before the loop are found; a search for one that is not there meets the loop.
+    EXPECT_EQ(d_Ref<Item>(database->lookup_object("item 69"))->price, 69);
+    try {
+        database->lookup_object("absent");
+        ADD_FAILURE() << "found";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 1016);
+    }
+    transaction.commit();
+}
+
+TEST_F(DamagedChain, AStoredSchemaWhoseClassListLoopsIsNotOpened)
+{
+    transaction.begin();
+    d_Ref<pDatabase> root{d_Ref_Any(oObjectId(1, 0, 6, 1))};
+    loop(root->classes, 0, 0);
+    try {
+        reopen();
+        FAIL() << "opened";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 3100);
+    }
+}
+
+} // namespace
