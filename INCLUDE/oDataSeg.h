@@ -67,10 +67,14 @@ public:
     // Points both files at the entry's new place after the catalogue holding it has moved.
     bool setInfo(oDataSegInfo *moved)
     {
-        return data.setInfo(&moved->mainInfo, growthNoteOf(moved)) && holes.setInfo(&moved->auxInfo, growthNoteOf(moved));
+        return data.setInfo(&moved->mainInfo, growthNoteOf(moved)) &&
+               holes.setInfo(&moved->auxInfo, growthNoteOf(moved));
     }
     // The growth note that the files of an entry share (one grows at a time).
-    static uint32_t *growthNoteOf(oDataSegInfo *entry) { return reinterpret_cast<uint32_t *>(entry->name + cMaxFileName); }
+    static uint32_t *growthNoteOf(oDataSegInfo *entry)
+    {
+        return reinterpret_cast<uint32_t *>(entry->name + cMaxFileName);
+    }
 
     // Creates or opens the two files of an entry: stem + first suffix with mainInfo, then stem +
     // second suffix with auxInfo. False when the stem has no NUL or does not fit a file name.

@@ -67,7 +67,8 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
         throw d_Error(1003);
     d_String directory(64, 64), name(64, 64);
     if (splitPath(path, directory, name))
-        storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace, dataStep);
+        storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace,
+                                                 dataStep);
     if (!storage)
         throw d_Error(3102);
     storage->owner = this;

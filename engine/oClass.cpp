@@ -81,6 +81,8 @@ oInterface *oClass::resolveDescriptor(const d_String &classDescriptor)
     if (classStart == std::string::npos)
         return nullptr;
     std::string::size_type classEnd = text.find(':', classStart);
-    std::string className = text.substr(classStart, classEnd == std::string::npos ? std::string::npos : classEnd - classStart);
+    if (classEnd == std::string::npos)
+        classEnd = text.size();
+    std::string className = text.substr(classStart, classEnd - classStart);
     return oInterfaceManager::searchInterface(text.substr(0, colon).c_str(), className.c_str());
 }

@@ -28,8 +28,8 @@ template <class T> T *resolve(d_Ref<T> &reference)
 bool isName(const d_String &text)
 {
     const char *name = text.c_str();
-    return name[0] != '\0' && name[std::strspn(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")] ==
-                                   '\0';
+    size_t length = std::strlen(name);
+    return length > 0 && std::strspn(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == length;
 }
 
 // A stored member must give the class the slot it was stored with: the fixed area is laid out by

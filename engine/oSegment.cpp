@@ -73,7 +73,8 @@ void oSegment::settleGrowth(oSegmentInfo *found)
     if (!growthNote || *growthNote == 0)
         return;
     uint32_t length = file.getMapLength();
-    if (*growthNote == length && length > found->space && found->step > 0 && (length - found->space) % found->step == 0)
+    if (*growthNote == length && length > found->space && found->step > 0 &&
+        (length - found->space) % found->step == 0)
         found->space = length;
     *growthNote = 0;
 }

@@ -63,12 +63,18 @@ inline void registerEvery(const char *name)
         const char *name;
         oMember::types type;
         const char *classDescriptor;
-    } members[] = {{"small", oMember::tUShort, ""},     {"whole", oMember::tLong, ""},
-                   {"count", oMember::tULong, ""},      {"ratio", oMember::tFloat, ""},
-                   {"precise", oMember::tDouble, ""},   {"letter", oMember::tChar, ""},
-                   {"octet", oMember::tOctet, ""},      {"flag", oMember::tBoolean, ""},
-                   {"text", oMember::tString, ""},      {"link", oMember::tRef, "::Piece"},
-                   {"refs", oMember::tArray, "System::oArray"}, {"bytes", oMember::tBinary, ""},
+    } members[] = {{"small", oMember::tUShort, ""},
+                   {"whole", oMember::tLong, ""},
+                   {"count", oMember::tULong, ""},
+                   {"ratio", oMember::tFloat, ""},
+                   {"precise", oMember::tDouble, ""},
+                   {"letter", oMember::tChar, ""},
+                   {"octet", oMember::tOctet, ""},
+                   {"flag", oMember::tBoolean, ""},
+                   {"text", oMember::tString, ""},
+                   {"link", oMember::tRef, "::Piece"},
+                   {"refs", oMember::tArray, "System::oArray"},
+                   {"bytes", oMember::tBinary, ""},
                    {"list", oMember::tObject, "System::d_Varray"},
                    {"pair", oMember::tObject, "System::d_Association"}};
     for (const auto &member : members) {
@@ -88,14 +94,13 @@ inline bool everyLayoutMatches(const oInterface *every)
     const struct {
         const char *name;
         size_t offset;
-    } members[] = {{"name", offsetof(Every, name)},       {"rank", offsetof(Every, rank)},
-                   {"small", offsetof(Every, small)},     {"whole", offsetof(Every, whole)},
-                   {"count", offsetof(Every, count)},     {"ratio", offsetof(Every, ratio)},
-                   {"precise", offsetof(Every, precise)}, {"letter", offsetof(Every, letter)},
-                   {"octet", offsetof(Every, octet)},     {"flag", offsetof(Every, flag)},
-                   {"text", offsetof(Every, text)},       {"link", offsetof(Every, link)},
-                   {"refs", offsetof(Every, refs)},       {"bytes", offsetof(Every, bytes)},
-                   {"list", offsetof(Every, list)},       {"pair", offsetof(Every, pair)}};
+    } members[] = {
+        {"name", offsetof(Every, name)},       {"rank", offsetof(Every, rank)},     {"small", offsetof(Every, small)},
+        {"whole", offsetof(Every, whole)},     {"count", offsetof(Every, count)},   {"ratio", offsetof(Every, ratio)},
+        {"precise", offsetof(Every, precise)}, {"letter", offsetof(Every, letter)}, {"octet", offsetof(Every, octet)},
+        {"flag", offsetof(Every, flag)},       {"text", offsetof(Every, text)},     {"link", offsetof(Every, link)},
+        {"refs", offsetof(Every, refs)},       {"bytes", offsetof(Every, bytes)},   {"list", offsetof(Every, list)},
+        {"pair", offsetof(Every, pair)}};
 #pragma GCC diagnostic pop
     for (const auto &member : members) {
         const oMember *found = every->searchMember(member.name);
@@ -117,12 +122,12 @@ inline void checkEverySchema(d_Database &database)
     if (!piece || !every || piece->getId() != cPieceClass || every->getId() != cEveryClass ||
         every->bases.getCount() != 1 || every->bases[0] != piece || !everyLayoutMatches(every))
         throw d_Error(1000);
-    const oMember::types types[] = {oMember::tString, oMember::tShort,  oMember::tUShort, oMember::tLong,
-                                    oMember::tULong,  oMember::tFloat,  oMember::tDouble, oMember::tChar,
+    const oMember::types types[] = {oMember::tString, oMember::tShort,   oMember::tUShort, oMember::tLong,
+                                    oMember::tULong,  oMember::tFloat,   oMember::tDouble, oMember::tChar,
                                     oMember::tOctet,  oMember::tBoolean, oMember::tString, oMember::tRef,
-                                    oMember::tArray,  oMember::tBinary, oMember::tObject, oMember::tObject};
-    const char *classes[] = {"", "", "", "", "", "", "", "", "", "", "", "Piece", "oArray", "", "d_Varray",
-                             "d_Association"};
+                                    oMember::tArray,  oMember::tBinary,  oMember::tObject, oMember::tObject};
+    const char *classes[] = {"", "", "", "",      "",       "", "",         "",
+                             "", "", "", "Piece", "oArray", "", "d_Varray", "d_Association"};
     const oMember *members[16];
     uint32_t count = 0;
     for (const oInterface *cls : {piece, every})

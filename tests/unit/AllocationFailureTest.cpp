@@ -159,7 +159,8 @@ TEST_F(AllocationFailure, EveryRefusedAllocationTakesTheExhaustionPath)
         bool refused = scenario(n, kinds);
         for (size_t step = 0; step < kinds.size(); ++step) {
             size_t which = kinds.size() == 3 || step == 0 ? step : 2;
-            EXPECT_EQ(allowed[which].count(kinds[step]), 1u) << "refusal " << n << " step " << step << " kind " << kinds[step];
+            EXPECT_EQ(allowed[which].count(kinds[step]), 1u)
+                << "refusal " << n << " step " << step << " kind " << kinds[step];
         }
         if (!refused) {
             EXPECT_EQ(kinds, (std::vector<long>{0, 0, 0}));

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "EverySchema.h"
+#include "FileBytes.h"
 #include "ShopSchema.h"
+#include "TempDir.h"
 #include "oSchema.h"
 #include "oStorage.h"
-#include "FileBytes.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -132,62 +132,65 @@ TEST_P(DamagedFiles, EndInTheirErrorOrACorrectRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, DamagedFiles,
-    ::testing::Values(
-        Damage{"reference catalogue emptied", [](const std::string &d) { cut(d + "every.rdd", 0); }, refused},
-        Damage{"reference catalogue cut inside its head", [](const std::string &d) { cut(d + "every.rdd", 8); },
-               refused},
-        Damage{"reference catalogue cut behind its first entry",
-               [](const std::string &d) { cut(d + "every.rdd", entryAt(1)); }, refused},
-        Damage{"reference catalogue cut to half", [](const std::string &d) { cut(d + "every.rdd", 204800); },
-               refused},
-        Damage{"reference catalogue fill inside an entry",
-               [](const std::string &d) { patchU32(d + "every.rdd", 4, entryAt(3) - 100); }, refused},
-        Damage{"reference catalogue step", [](const std::string &d) { patchU32(d + "every.rdd", 8, 12345); },
-               same},
-        Damage{"entry name of a class table",
-               [](const std::string &d) {
-                   std::string catalogue = readBytes(d + "every.rdd");
-                   patchBytes(d + "every.rdd", uint32_t(catalogue.find("Piece.e")), "Q");
-               },
-               refused},
-        Damage{"entry of a class table without its slots' space",
-               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainSpace, 8192); },
-               refused},
-        Damage{"entry fill that drops the last slot of a table",
-               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot); },
-               reads({1016})},
-        Damage{"entry fill between two slots",
-               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot + 7); },
-               reads({1016})},
-        Damage{"ghost fill of an entry past its space",
-               [](const std::string &d) { patchU32(d + "every.rdd", entryAt(1) + cAuxFull, 4100); },
-               refused},
-        Damage{"reference hole file cut inside its head", [](const std::string &d) { cut(d + "every.rdh", 8); },
-               refused},
-        Damage{"reference hole file listing a hole",
-               [](const std::string &d) { patchU32(d + "every.rdh", 4, 20); }, same},
-        Damage{"data catalogue cut", [](const std::string &d) { cut(d + "every.ddd", 100); }, refused},
-        Damage{"data catalogue entry name without its end",
-               [](const std::string &d) { patchBytes(d + "every.ddd", entryAt(0), std::string(260, 'n')); },
-               refused},
-        Damage{"data file fill that drops the later images",
-               [](const std::string &d) { patchU32(d + "every.ddd", entryAt(0) + cMainFull, 3000); },
-               reads({1016, 1016, 1016, 1016, 1016})},
-        Damage{"data hole file emptied", [](const std::string &d) { cut(d + "every.ddh", 0); }, refused},
-        Damage{"data file grown by a growth cut short before its entry took the new space",
-               [](const std::string &d) {
-                   uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
-                   cut(d + "System.edd", grown);
-                   patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
-               },
-               same},
-        Damage{"data file longer than its entry, with a growth note of another size",
-               [](const std::string &d) {
-                   uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
-                   cut(d + "System.edd", grown);
-                   patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown + 4096);
-               },
-               refused}));
+    ::testing::Values(Damage{"reference catalogue emptied", [](const std::string &d) { cut(d + "every.rdd", 0); },
+                             refused},
+                      Damage{"reference catalogue cut inside its head",
+                             [](const std::string &d) { cut(d + "every.rdd", 8); }, refused},
+                      Damage{"reference catalogue cut behind its first entry",
+                             [](const std::string &d) { cut(d + "every.rdd", entryAt(1)); }, refused},
+                      Damage{"reference catalogue cut to half",
+                             [](const std::string &d) { cut(d + "every.rdd", 204800); }, refused},
+                      Damage{"reference catalogue fill inside an entry",
+                             [](const std::string &d) { patchU32(d + "every.rdd", 4, entryAt(3) - 100); }, refused},
+                      Damage{"reference catalogue step",
+                             [](const std::string &d) { patchU32(d + "every.rdd", 8, 12345); }, same},
+                      Damage{"entry name of a class table",
+                             [](const std::string &d) {
+                                 std::string catalogue = readBytes(d + "every.rdd");
+                                 patchBytes(d + "every.rdd", uint32_t(catalogue.find("Piece.e")), "Q");
+                             },
+                             refused},
+                      Damage{"entry of a class table without its slots' space",
+                             [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainSpace, 8192); },
+                             refused},
+                      Damage{"entry fill that drops the last slot of a table",
+                             [](const std::string &d) { patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot); },
+                             reads({1016})},
+                      Damage{"entry fill between two slots",
+                             [](const std::string &d) {
+                                 patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot + 7);
+                             },
+                             reads({1016})},
+                      Damage{"ghost fill of an entry past its space",
+                             [](const std::string &d) { patchU32(d + "every.rdd", entryAt(1) + cAuxFull, 4100); },
+                             refused},
+                      Damage{"reference hole file cut inside its head",
+                             [](const std::string &d) { cut(d + "every.rdh", 8); }, refused},
+                      Damage{"reference hole file listing a hole",
+                             [](const std::string &d) { patchU32(d + "every.rdh", 4, 20); }, same},
+                      Damage{"data catalogue cut", [](const std::string &d) { cut(d + "every.ddd", 100); }, refused},
+                      Damage{
+                          "data catalogue entry name without its end",
+                          [](const std::string &d) { patchBytes(d + "every.ddd", entryAt(0), std::string(260, 'n')); },
+                          refused},
+                      Damage{"data file fill that drops the later images",
+                             [](const std::string &d) { patchU32(d + "every.ddd", entryAt(0) + cMainFull, 3000); },
+                             reads({1016, 1016, 1016, 1016, 1016})},
+                      Damage{"data hole file emptied", [](const std::string &d) { cut(d + "every.ddh", 0); }, refused},
+                      Damage{"data file grown by a growth cut short before its entry took the new space",
+                             [](const std::string &d) {
+                                 uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
+                                 cut(d + "System.edd", grown);
+                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
+                             },
+                             same},
+                      Damage{"data file longer than its entry, with a growth note of another size",
+                             [](const std::string &d) {
+                                 uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
+                                 cut(d + "System.edd", grown);
+                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown + 4096);
+                             },
+                             refused}));
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, DamagedFiles,
@@ -195,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"system table emptied", [](const std::string &d) { cut(d + "System.erd", 0); }, refused},
         Damage{"system table cut", [](const std::string &d) { cut(d + "System.erd", 100); }, refused},
         Damage{"name dictionary's slot freed",
-               [](const std::string &d) { patchBytes(d + "System.erd", 0, std::string(1, '\0')); }, reads({1016, 1016, 1016, 1016})},
+               [](const std::string &d) { patchBytes(d + "System.erd", 0, std::string(1, '\0')); },
+               reads({1016, 1016, 1016, 1016})},
         Damage{"schema root's image outside the data file",
                [](const std::string &d) { patchU32(d + "System.erd", cSlot + 8, 9000); }, refused},
         Damage{"a stored class's image cut short",
@@ -214,18 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                reads({1016, 1016, 1016})},
         Damage{"an Every's image shorter than its slots",
                [](const std::string &d) { patchU32(d + "Every.erd", 12, 30); }, reads({1016, 1016})},
-        Damage{"ghost naming a slot beyond its table",
-               [](const std::string &d) { patchU32(d + "Piece.erg", 0, 5000); }, reads({3300})},
-        Damage{"ghost naming a used slot", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 0); },
-               same},
+        Damage{"ghost naming a slot beyond its table", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 5000); },
+               reads({3300})},
+        Damage{"ghost naming a used slot", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 0); }, same},
         Damage{"system ghost file cut", [](const std::string &d) { cut(d + "System.erg", 10); }, refused}));
 
 INSTANTIATE_TEST_SUITE_P(
     Records, DamagedFiles,
     ::testing::Values(
         Damage{"data file cut", [](const std::string &d) { cut(d + "System.edd", 4096); }, refused},
-        Damage{"data hole file's bytes",
-               [](const std::string &d) { patchU32(d + "System.edh", 0, 0xDEADBEEF); }, same},
+        Damage{"data hole file's bytes", [](const std::string &d) { patchU32(d + "System.edh", 0, 0xDEADBEEF); }, same},
         Damage{"a piece's name without its end",
                [](const std::string &d) {
                    uint32_t piece = imageOffset(d, "Piece.erd", 3);
@@ -238,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"a named reference whose class is a collection block's",
                [](const std::string &d) {
                    // The pair: key length 8, "every 0" and its NUL, value length 8, the identifier.
-                   std::string key = std::string("\x08\0\0\0every 0", 11) + std::string(1, '\0') +
-                                     std::string("\x08\0\0\0", 4);
+                   std::string key =
+                       std::string("\x08\0\0\0every 0", 11) + std::string(1, '\0') + std::string("\x08\0\0\0", 4);
                    uint32_t value = uint32_t(readBytes(d + "System.edd").find(key) + key.size());
                    putU16(d + "System.edd", value + 2, 4);
                },
@@ -255,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                },
                reads({1016, 1016})},
         Damage{"a stored member's type code out of range",
-               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 0x1234); },
+               [](const std::string &d) {
+                   putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 0x1234);
+               },
                refused},
         Damage{"a stored member's type code of another slot size",
                [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 5); },
@@ -271,12 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
                    patchBytes(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + cPropertyArea, "w le");
                },
                refused},
-        Damage{"a stored member's slot moved",
-               [](const std::string &d) { patchU32(d + "System.edd", schemaRecord(d, "count", cPropertyArea) + 18, 17); },
-               refused},
+        Damage{
+            "a stored member's slot moved",
+            [](const std::string &d) { patchU32(d + "System.edd", schemaRecord(d, "count", cPropertyArea) + 18, 17); },
+            refused},
         Damage{"a stored class's name that is no name",
                [](const std::string &d) {
-                   patchBytes(d + "System.edd", schemaRecord(d, "Every", cClassArea) + cClassArea, std::string("\x01", 1));
+                   patchBytes(d + "System.edd", schemaRecord(d, "Every", cClassArea) + cClassArea,
+                              std::string("\x01", 1));
                },
                refused},
         Damage{"a stored class's fixed-area size",
