@@ -1,6 +1,6 @@
+// The POSIX form of the file layer: descriptors, and mmap for the mapping.
 #include "oFile.h"
 
-#include <cassert>
 #include <cstring>
 
 #include <fcntl.h>
@@ -36,14 +36,6 @@ int protectionOf(oFile::accesses access)
 oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(cNoHandle)
 {
     path[0] = '\0';
-}
-
-oFile::~oFile()
-{
-    if (mappedAddress)
-        unmap();
-    if (handle != cNoHandle)
-        close();
 }
 
 bool oFile::opened(int descriptor, const char *newPath, accesses newAccess)
@@ -132,26 +124,6 @@ bool oFile::seek(uint32_t offset, directions direction)
     return handle != cNoHandle && ::lseek(handle, off_t(offset), int(direction)) == off_t(offset);
 }
 
-bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    std::memcpy(mappedAddress + offset, bytes, count);
-    return true;
-}
-
-bool oFile::get(uint32_t offset, uint32_t count, d_Binary &target) const
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    return target.set(mappedAddress + offset, target.getLength(), count);
-}
-
-bool oFile::get(uint32_t offset, uint32_t count, char *buffer) const
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    std::memcpy(buffer, mappedAddress + offset, count);
-    return true;
-}
-
 int oFile::writeAt(uint32_t offset, uint32_t count, const char *bytes)
 {
     return seek(offset, fromStart) ? write(count, bytes) : -1;
@@ -170,21 +142,4 @@ int oFile::write(uint32_t count, const char *bytes)
 int oFile::read(uint32_t count, char *bytes)
 {
     return handle == cNoHandle ? -1 : int(::read(handle, bytes, count));
-}
-
-void oFile::extractPath(const d_String &path, d_String &directory, d_String &name)
-{
-    const char *text = path.c_str();
-    const char *separator = std::strrchr(text, '\\');
-    if (!separator)
-        separator = std::strrchr(text, '/');
-    if (!separator) {
-        directory = "";
-        name = path;
-        return;
-    }
-    uint32_t split = uint32_t(separator - text) + 1;
-    name = text + split;
-    directory = path;
-    directory.cut(split, path.length() - split);
 }

@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "ShopSchema.h"
 #include "oSchema.h"
@@ -220,6 +222,8 @@ TEST_F(DatabaseTest, StoredClassRecordsNameTheirListsBasesAndProperties)
     transaction.commit();
 }
 
+#ifndef _WIN32
+// The processes are forked, which only POSIX systems do.
 TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopening)
 {
     TempDir temp;
@@ -292,5 +296,6 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
     }
     oTessel::deinit();
 }
+#endif
 
 } // namespace

@@ -1,0 +1,50 @@
+// The operations of oFile that are the same on every platform: the transfers inside the mapping
+// and the path splitter. Each platform's file layer adds the calls that open, size and map.
+#include "oFile.h"
+
+#include <cassert>
+#include <cstring>
+
+// Both steps answer harmlessly when nothing is mapped or open.
+oFile::~oFile()
+{
+    unmap();
+    close();
+}
+
+bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    std::memcpy(mappedAddress + offset, bytes, count);
+    return true;
+}
+
+bool oFile::get(uint32_t offset, uint32_t count, d_Binary &target) const
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    return target.set(mappedAddress + offset, target.getLength(), count);
+}
+
+bool oFile::get(uint32_t offset, uint32_t count, char *buffer) const
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    std::memcpy(buffer, mappedAddress + offset, count);
+    return true;
+}
+
+void oFile::extractPath(const d_String &path, d_String &directory, d_String &name)
+{
+    const char *text = path.c_str();
+    const char *separator = std::strrchr(text, '\\');
+    if (!separator)
+        separator = std::strrchr(text, '/');
+    if (!separator) {
+        directory = "";
+        name = path;
+        return;
+    }
+    uint32_t split = uint32_t(separator - text) + 1;
+    name = text + split;
+    directory = path;
+    directory.cut(split, path.length() - split);
+}
