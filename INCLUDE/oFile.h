@@ -73,8 +73,12 @@ public:
     static void extractPath(const d_String &path, d_String &directory, d_String &name);
 
 private:
-    // Takes the path and access of a successful open.
+    // Takes the handle, path and access of a successful open.
     bool opened(Handle opening, const char *path, accesses access);
+    // The platform's calls behind map and unmap: a shared view of the file's first size bytes,
+    // null when refused, and its removal.
+    char *mapView(uint32_t size) const;
+    bool unmapView();
 
     char path[cMaxPath + 1];
     char *mappedAddress;

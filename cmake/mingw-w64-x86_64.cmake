@@ -22,12 +22,16 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 # Wine runs the programs: the tests' discovery and the tests themselves. Its prefix lives in the
 # build tree unless one is given, so that a fresh machine sets it up there on the first start.
+# The server is named directly: Debian's wrapper script starts it without any persistence, so
+# that every test, each in a process of its own, would wait seconds for a new one.
 find_program(TESSDB_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(TESSDB_WINE)
+find_program(TESSDB_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TESSDB_WINE AND TESSDB_WINESERVER)
   if(DEFINED ENV{WINEPREFIX})
     set(TESSDB_WINEPREFIX $ENV{WINEPREFIX})
   else()
     set(TESSDB_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TESSDB_WINEPREFIX} WINEDEBUG=-all ${TESSDB_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${TESSDB_WINEPREFIX} WINESERVER=${TESSDB_WINESERVER}
+      WINEDEBUG=-all WINE=${TESSDB_WINE} sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -38,30 +38,22 @@ oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), hand
     path[0] = '\0';
 }
 
-bool oFile::opened(int descriptor, const char *newPath, accesses newAccess)
-{
-    if (descriptor < 0)
-        return false;
-    handle = descriptor;
-    access = newAccess;
-    std::strcpy(path, newPath);
-    return true;
-}
-
 bool oFile::create(const char *newPath, accesses newAccess)
 {
     // Refused before the platform sees the path: a too long path would not fit the path field,
     // and a second descriptor would leak the first.
     if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
         return false;
-    return opened(::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700), newPath, newAccess);
+    int descriptor = ::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700);
+    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
 }
 
 bool oFile::open(const char *newPath, accesses newAccess, modes mode)
 {
     if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
         return false;
-    return opened(::open(newPath, int(newAccess), mode_t(mode)), newPath, newAccess);
+    int descriptor = ::open(newPath, int(newAccess), mode_t(mode));
+    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
 }
 
 bool oFile::close()
@@ -74,29 +66,15 @@ bool oFile::close()
     return true;
 }
 
-bool oFile::map()
+char *oFile::mapView(uint32_t size) const
 {
-    uint32_t size;
-    if (mappedAddress || !getSize(size) || size == 0)
-        return false;
     void *address = ::mmap(nullptr, size, protectionOf(access), MAP_SHARED, handle, 0);
-    if (address == MAP_FAILED)
-        return false;
-    mappedAddress = static_cast<char *>(address);
-    mappedLength = size;
-    return true;
+    return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
 }
 
-bool oFile::unmap()
+bool oFile::unmapView()
 {
-    if (!mappedAddress)
-        return false;
-    bool synced = sync();
-    if (::munmap(mappedAddress, mappedLength) != 0)
-        return false;
-    mappedAddress = nullptr;
-    mappedLength = 0;
-    return synced;
+    return ::munmap(mappedAddress, mappedLength) == 0;
 }
 
 bool oFile::sync()

@@ -1,5 +1,6 @@
-// The operations of oFile that are the same on every platform: the transfers inside the mapping
-// and the path splitter. Each platform's file layer adds the calls that open, size and map.
+// The operations of oFile that are the same on every platform: the bookkeeping of the handle and
+// the mapping, the transfers inside the mapping and the path splitter. Each platform's file layer
+// adds the calls that open, size and map.
 #include "oFile.h"
 
 #include <cassert>
@@ -10,6 +11,38 @@ oFile::~oFile()
 {
     unmap();
     close();
+}
+
+bool oFile::opened(Handle opening, const char *newPath, accesses newAccess)
+{
+    handle = opening;
+    access = newAccess;
+    std::strcpy(path, newPath);
+    return true;
+}
+
+bool oFile::map()
+{
+    uint32_t size;
+    if (mappedAddress || !getSize(size) || size == 0)
+        return false;
+    mappedAddress = mapView(size);
+    if (!mappedAddress)
+        return false;
+    mappedLength = size;
+    return true;
+}
+
+bool oFile::unmap()
+{
+    if (!mappedAddress)
+        return false;
+    bool synced = sync();
+    if (!unmapView())
+        return false;
+    mappedAddress = nullptr;
+    mappedLength = 0;
+    return synced;
 }
 
 bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)

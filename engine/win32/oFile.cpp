@@ -35,10 +35,12 @@ bool mapAccessOf(oFile::accesses access, MapAccess &mapAccess)
 }
 
 // Shared for writing only: while the engine holds a file, nobody (this process included) can
-// open it again for reading, which keeps a second user away from an open database.
+// open it again for reading, which keeps a second user away from an open database. Null when
+// the platform refuses.
 HANDLE openShared(const char *path, oFile::accesses access, DWORD disposition)
 {
-    return ::CreateFileA(path, DWORD(access), FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+    HANDLE opening = ::CreateFileA(path, DWORD(access), FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+    return opening == INVALID_HANDLE_VALUE ? nullptr : opening;
 }
 
 } // namespace
@@ -48,27 +50,17 @@ oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), hand
     path[0] = '\0';
 }
 
-bool oFile::opened(Handle opening, const char *newPath, accesses newAccess)
-{
-    if (opening == INVALID_HANDLE_VALUE)
-        return false;
-    handle = opening;
-    access = newAccess;
-    std::strcpy(path, newPath);
-    return true;
-}
-
 bool oFile::create(const char *newPath, accesses newAccess)
 {
     if (handle || std::strlen(newPath) > cMaxPath)
         return false;
-    if (!opened(openShared(newPath, newAccess, OPEN_ALWAYS), newPath, newAccess))
-        return false;
-    // OPEN_ALWAYS keeps what an existing file holds; emptied here, the file reads as zeros up to
-    // whatever size it is given next, as a newly made one does.
-    if (setSize(0))
-        return true;
-    close();
+    // OPEN_ALWAYS keeps what an existing file holds: it is emptied before it is taken, so that it
+    // reads as zeros up to whatever size it is given next, as a newly made file does.
+    HANDLE opening = openShared(newPath, newAccess, OPEN_ALWAYS);
+    if (opening && ::SetFilePointer(opening, 0, nullptr, FILE_BEGIN) == 0 && ::SetEndOfFile(opening))
+        return opened(opening, newPath, newAccess);
+    if (opening)
+        ::CloseHandle(opening);
     return false;
 }
 
@@ -76,7 +68,8 @@ bool oFile::open(const char *newPath, accesses newAccess, modes)
 {
     if (handle || std::strlen(newPath) > cMaxPath)
         return false;
-    return opened(openShared(newPath, newAccess, OPEN_EXISTING), newPath, newAccess);
+    HANDLE opening = openShared(newPath, newAccess, OPEN_EXISTING);
+    return opening && opened(opening, newPath, newAccess);
 }
 
 bool oFile::close()
@@ -89,35 +82,23 @@ bool oFile::close()
     return true;
 }
 
-bool oFile::map()
+char *oFile::mapView(uint32_t size) const
 {
-    uint32_t size;
     MapAccess mapAccess;
-    if (mappedAddress || !mapAccessOf(access, mapAccess) || !getSize(size) || size == 0)
-        return false;
+    if (!mapAccessOf(access, mapAccess))
+        return nullptr;
     HANDLE mapping = ::CreateFileMappingA(handle, nullptr, mapAccess.protection, 0, size, nullptr);
     if (!mapping)
-        return false;
+        return nullptr;
     void *address = ::MapViewOfFile(mapping, mapAccess.view, 0, 0, size);
     // The view keeps the mapping object alive; its handle is not needed any more.
     ::CloseHandle(mapping);
-    if (!address)
-        return false;
-    mappedAddress = static_cast<char *>(address);
-    mappedLength = size;
-    return true;
+    return static_cast<char *>(address);
 }
 
-bool oFile::unmap()
+bool oFile::unmapView()
 {
-    if (!mappedAddress)
-        return false;
-    bool synced = sync();
-    if (!::UnmapViewOfFile(mappedAddress))
-        return false;
-    mappedAddress = nullptr;
-    mappedLength = 0;
-    return synced;
+    return ::UnmapViewOfFile(mappedAddress);
 }
 
 bool oFile::sync()

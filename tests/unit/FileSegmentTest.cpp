@@ -57,23 +57,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExtractPath,
                                            PathCase{"a\\b/c", "a\\", "b/c"},
                                            PathCase{"/x/y/z", "/x/y/", "z"}, PathCase{"dir/", "dir/", ""}));
 
-TEST(File, RefusesAPathLongerThanItsPathField)
-{
+// A file path in a fresh directory.
+class File : public ::testing::Test {
+protected:
+    // Makes the file 64 bytes long.
+    bool make() { return file.create(path.c_str(), oFile::readWrite) && file.setSize(64); }
+
     TempDir temp;
-    std::string longest = temp.file(std::string(oFile::cMaxPath - temp.path().size() - 1, 'a'));
+    std::string path = temp.file("f");
     oFile file;
+};
+
+TEST_F(File, RefusesAPathLongerThanItsPathField)
+{
+    std::string longest = temp.file(std::string(oFile::cMaxPath - temp.path().size() - 1, 'a'));
     EXPECT_FALSE(file.create((longest + "b").c_str(), oFile::readWrite));
     EXPECT_FALSE(file.open((longest + "b").c_str(), oFile::readWrite, oFile::noPermissions));
     ASSERT_TRUE(file.create(longest.c_str(), oFile::readWrite));
     EXPECT_STREQ(file.getPath(), longest.c_str());
 }
 
-TEST(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
+TEST_F(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
     std::ofstream(path) << "hello";
-    oFile file;
     ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
     EXPECT_EQ(fileSize(path), 0u);
     EXPECT_FALSE(file.map());
@@ -82,61 +88,47 @@ TEST(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
     EXPECT_TRUE(file.close());
 }
 
-TEST(File, MappedBytesReachTheFile)
+TEST_F(File, MappedBytesReachTheFile)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
-    {
-        oFile file;
-        ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
-        ASSERT_TRUE(file.setSize(64));
-        uint32_t size = 0;
-        ASSERT_TRUE(file.getSize(size));
-        EXPECT_EQ(size, 64u);
-        ASSERT_TRUE(file.map());
-        ASSERT_TRUE(file.set(10, 3, "abc"));
-        char read[3];
-        ASSERT_TRUE(file.get(10, 3, read));
-        EXPECT_EQ(std::string(read, 3), "abc");
-        d_Binary target("xy", 2);
-        ASSERT_TRUE(file.get(11, 2, target));
-        EXPECT_EQ(std::string(target.getData(), target.getLength()), "xybc");
-        ASSERT_TRUE(file.unmap());
-        char *address = &read[0];
-        file.getMapAddress(address);
-        EXPECT_EQ(address, nullptr);
-        EXPECT_FALSE(file.unmap());
-        EXPECT_TRUE(file.seek(5, oFile::fromStart));
-        EXPECT_FALSE(file.seek(5, oFile::fromEnd));
-    }
-    std::string bytes = readBytes(path);
-    EXPECT_EQ(bytes, std::string(10, '\0') + "abc" + std::string(51, '\0'));
+    ASSERT_TRUE(make());
+    uint32_t size = 0;
+    ASSERT_TRUE(file.getSize(size));
+    EXPECT_EQ(size, 64u);
+    ASSERT_TRUE(file.map());
+    ASSERT_TRUE(file.set(10, 3, "abc"));
+    char read[3];
+    ASSERT_TRUE(file.get(10, 3, read));
+    EXPECT_EQ(std::string(read, 3), "abc");
+    d_Binary target("xy", 2);
+    ASSERT_TRUE(file.get(11, 2, target));
+    EXPECT_EQ(std::string(target.getData(), target.getLength()), "xybc");
+    ASSERT_TRUE(file.unmap());
+    char *address = &read[0];
+    file.getMapAddress(address);
+    EXPECT_EQ(address, nullptr);
+    EXPECT_FALSE(file.unmap());
+    EXPECT_TRUE(file.seek(5, oFile::fromStart));
+    EXPECT_FALSE(file.seek(5, oFile::fromEnd));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(path), std::string(10, '\0') + "abc" + std::string(51, '\0'));
 }
 
 #ifdef _WIN32
-TEST(File, AnOpenFileIsNotOpenedASecondTime)
+TEST_F(File, AnOpenFileIsNotOpenedASecondTime)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
-    oFile first;
-    ASSERT_TRUE(first.create(path.c_str(), oFile::readWrite));
-    ASSERT_TRUE(first.setSize(64));
+    ASSERT_TRUE(make());
     oFile second;
     EXPECT_FALSE(second.open(path.c_str(), oFile::readWrite, oFile::noPermissions));
     EXPECT_FALSE(second.open(path.c_str(), oFile::readOnly, oFile::noPermissions));
     EXPECT_FALSE(second.create(path.c_str(), oFile::readWrite));
     EXPECT_EQ(fileSize(path), 64u);
-    ASSERT_TRUE(first.close());
+    ASSERT_TRUE(file.close());
     EXPECT_TRUE(second.open(path.c_str(), oFile::readWrite, oFile::noPermissions));
 }
 #else
-TEST(File, HandleTransfersMeetTheMapping)
+TEST_F(File, HandleTransfersMeetTheMapping)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
-    oFile file;
-    ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
-    ASSERT_TRUE(file.setSize(64));
+    ASSERT_TRUE(make());
     ASSERT_EQ(file.writeAt(10, 3, "abc"), 3);
     ASSERT_TRUE(file.map());
     char read[3];
