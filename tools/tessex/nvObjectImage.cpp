@@ -50,7 +50,7 @@ nvObjectImage *nvObjectImage::load(const d_Ref_Any &reference, oInterface *cls)
 nvObjectImage::nvObjectImage(oInterface *cls)
 {
     description = cls;
-    forEachMember(cls, [this](oMember *member) {
+    cls->forEachMember([this](oMember *member) {
         if (member->getKind() != oMember::property)
             return;
         char *at = addressOf(this, member);
@@ -76,7 +76,7 @@ nvObjectImage::nvObjectImage(oInterface *cls)
 
 nvObjectImage::~nvObjectImage()
 {
-    forEachMember(description, [this](oMember *member) {
+    description->forEachMember([this](oMember *member) {
         if (member->getKind() != oMember::property)
             return;
         char *at = addressOf(this, member);
@@ -103,7 +103,7 @@ nvObjectImage::~nvObjectImage()
 bool nvObjectImage::fromStream(d_Binary &record, oInterface *)
 {
     bool complete = true;
-    forEachMember(description, [&](oMember *member) {
+    description->forEachMember([&](oMember *member) {
         // An embedded array is not built here, and its elements are not shown: it is not read.
         if (member->getType() == oMember::tArray)
             return;
@@ -119,7 +119,7 @@ bool nvObjectImage::fits(const oInterface *cls)
     if (size < sizeof(nvObjectImage))
         return false;
     bool inside = true;
-    forEachMember(cls, [&](const oMember *member) {
+    cls->forEachMember([&](const oMember *member) {
         if (member->getKind() != oMember::property)
             return;
         oMember::types type = member->getType();

@@ -9,16 +9,6 @@
 #include "d_Ref_Any.h"
 #include "oInterface.h"
 
-// Calls visit with every member of the class in record order: the members of its bases, every
-// level down first, then its own.
-template <class Visit> void forEachMember(const oInterface *cls, Visit visit)
-{
-    for (uint32_t i = 0; i < cls->bases.getCount(); ++i)
-        forEachMember(cls->bases[i], visit);
-    for (uint32_t i = 0; i < cls->members.getCount(); ++i)
-        visit(cls->members[i]);
-}
-
 class nvObjectImage : public d_Object {
 public:
     // The object the reference names, as an instance of the class: null when the record cannot

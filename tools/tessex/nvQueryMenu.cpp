@@ -193,7 +193,7 @@ void nvQueryMenu::displayObject(d_Object *object, oInterface *cls)
 {
     std::cout << "- DISPLAY OBJECT -" << std::endl;
     std::cout << "Class: " << cls->getName() << " - Size: " << cls->getStreamSize() << std::endl;
-    forEachMember(cls, [&](oMember *member) { displayMember(object, member); });
+    cls->forEachMember([&](oMember *member) { displayMember(object, member); });
 }
 
 void nvQueryMenu::displayMember(d_Object *object, oMember *member)
