@@ -51,6 +51,10 @@ public:
     uint32_t jump(const char *set, uint32_t position) const;
     // Word number n of the text into out; its start position, or -1 when there is no such word.
     int32_t getWord(uint32_t n, d_String &out, const char *separators) const;
+    // The word that follows the separator at position into out, with position moved to the
+    // separator behind it: word n is what the (n+1)-th call from position 0 reads. The start of
+    // the word, or -1 when there is none.
+    int32_t nextWord(uint32_t &position, d_String &out) const;
 
 private:
     // Replaces the text by the given characters and a NUL.

@@ -37,9 +37,10 @@ public:
     oDataSeg &operator=(const oDataSeg &) = delete;
 
     // Creates (opens) stem + "dd" with mainInfo, then stem + "dh" with auxInfo; true only when
-    // both succeed.
+    // both succeed. Opening with a directory looks for the files there, whatever directory the
+    // stem was written with.
     bool create(oSegment::types type, oDataSegInfo *entry);
-    bool open(oSegment::types type, oDataSegInfo *entry);
+    bool open(oSegment::types type, oDataSegInfo *entry, const char *directory = nullptr);
 
     // Appends the image; the offset reads 0xFFFFFFFF unless the append succeeds.
     bool addRecord(uint32_t &offset, uint32_t count, const char *bytes);
@@ -67,7 +68,8 @@ public:
     // Creates or opens the two files of an entry: stem + first suffix with mainInfo, then stem +
     // second suffix with auxInfo. False when the stem has no NUL or does not fit a file name.
     static bool setUpPair(bool create, oSegment::types type, oDataSegInfo *entry, oSegment &first,
-                          const char *firstSuffix, oSegment &second, const char *secondSuffix);
+                          const char *firstSuffix, oSegment &second, const char *secondSuffix,
+                          const char *directory = nullptr);
 
     // Stem, suffix and NUL of a file name fit in this many bytes.
     static const uint32_t cMaxFileName = 256;

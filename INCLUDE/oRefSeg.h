@@ -32,7 +32,7 @@ public:
     // Keeps the id and creates (opens) stem + "rd" with mainInfo, then stem + "rg" with auxInfo;
     // true only when both succeed.
     bool create(oSegment::types type, oRefSegInfo *entry, uint16_t newId);
-    bool open(oSegment::types type, oRefSegInfo *entry, uint16_t newId);
+    bool open(oSegment::types type, oRefSegInfo *entry, uint16_t newId, const char *directory = nullptr);
 
     // Stores the record buffer in the last freed slot, or in a new slot when none is free.
     bool addRecord(uint32_t &slot);

@@ -28,6 +28,9 @@ public:
     // Reads one stored member back; false, with the member untouched, when its slot, descriptor or
     // block lies outside the record.
     static bool memberFromStream(char *object, const d_Binary &record, oMember *member, bool unused);
+    // The same read into the value's own address, for readers that hold a member's value outside
+    // an instance of its class.
+    static bool valueFromStream(char *address, const d_Binary &record, oMember *member);
 
 protected:
     // Streamable objects are destroyed through their own classes, never through this base.

@@ -33,6 +33,9 @@
 #include "d_Dictionary.h"
 #include "d_Project.h"
 #include "d_Database.h"
+#include "oQItems.h"
+#include "oSQLLanguage.h"
+#include "d_Extent.h"
 #include "oTessel.h"
 
 #endif

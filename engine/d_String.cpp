@@ -205,26 +205,37 @@ uint32_t d_String::jump(const char *set, uint32_t position) const
     return position;
 }
 
+int32_t d_String::nextWord(uint32_t &position, d_String &out) const
+{
+    const char *text = c_str();
+    if (position > length() || text[position] == '\0')
+        return -1;
+    // The character behind the separator starts the word, whatever it is.
+    uint32_t start = position + 1;
+    if (text[start] == '\0')
+        return -1;
+    uint32_t end = start + 1;
+    while (!isWordEnd(text[end]))
+        ++end;
+    out.assign(text + start, end - start);
+    position = end;
+    return int32_t(start);
+}
+
 int32_t d_String::getWord(uint32_t n, d_String &out, const char *) const
 {
     out = "";
-    const char *text = c_str();
-    if (text[0] == '\0')
+    if (c_str()[0] == '\0')
         return -1;
-    uint32_t p = 0;
-    uint32_t start = 0;
-    for (uint32_t k = 0; k <= n; ++k) {
-        if (text[p] == '\0')
+    // Position 0 counts as the separator in front of word 0.
+    uint32_t position = 0;
+    int32_t start = -1;
+    for (uint32_t k = 0; k <= n; ++k)
+        if ((start = nextWord(position, out)) < 0) {
+            out = "";
             return -1;
-        start = p + 1;
-        if (text[start] == '\0')
-            return -1;
-        p = start + 1;
-        while (!isWordEnd(text[p]))
-            ++p;
-    }
-    out.assign(text + start, p - start);
-    return int32_t(start);
+        }
+    return start;
 }
 
 std::ostream &operator<<(std::ostream &out, const d_String &text)

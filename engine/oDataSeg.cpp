@@ -7,15 +7,30 @@ namespace {
 const uint32_t cNoOffset = 0xFFFFFFFF;
 
 // The entry's stem followed by the suffix; false when the stem has no NUL inside its field (a
-// damaged catalogue) or the whole name does not fit.
-bool fileName(const oDataSegInfo *entry, const char *suffix, char (&name)[oDataSeg::cMaxFileName])
+// damaged catalogue) or the whole name does not fit. With a directory, the stem's own directory
+// is replaced by it.
+bool fileName(const oDataSegInfo *entry, const char *directory, const char *suffix,
+              char (&name)[oDataSeg::cMaxFileName])
 {
     size_t stem = strnlen(entry->name, sizeof entry->name);
-    size_t tail = std::strlen(suffix);
-    if (stem == sizeof entry->name || stem + tail + 1 > sizeof name)
+    if (stem == sizeof entry->name)
         return false;
-    std::memcpy(name, entry->name, stem);
-    std::memcpy(name + stem, suffix, tail + 1);
+    const char *start = entry->name;
+    size_t lead = 0;
+    if (directory) {
+        for (size_t i = 0; i < stem; ++i)
+            if (entry->name[i] == '/' || entry->name[i] == '\\')
+                start = entry->name + i + 1;
+        stem -= size_t(start - entry->name);
+        lead = std::strlen(directory);
+    }
+    size_t tail = std::strlen(suffix);
+    if (lead + stem + tail + 1 > sizeof name)
+        return false;
+    if (lead > 0)
+        std::memcpy(name, directory, lead);
+    std::memcpy(name + lead, start, stem);
+    std::memcpy(name + lead + stem, suffix, tail + 1);
     return true;
 }
 
@@ -31,11 +46,12 @@ const uint32_t oDataSeg::cMaxFileName;
 oDataSeg::oDataSeg() : hole{0, 0} {}
 
 bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry, oSegment &first,
-                         const char *firstSuffix, oSegment &second, const char *secondSuffix)
+                         const char *firstSuffix, oSegment &second, const char *secondSuffix, const char *directory)
 {
     char firstName[cMaxFileName];
     char secondName[cMaxFileName];
-    if (!entry || !fileName(entry, firstSuffix, firstName) || !fileName(entry, secondSuffix, secondName))
+    if (!entry || !fileName(entry, directory, firstSuffix, firstName) ||
+        !fileName(entry, directory, secondSuffix, secondName))
         return false;
     return setUp(create, first, firstName, type, &entry->mainInfo) &&
            setUp(create, second, secondName, type, &entry->auxInfo);
@@ -46,9 +62,9 @@ bool oDataSeg::create(oSegment::types type, oDataSegInfo *entry)
     return setUpPair(true, type, entry, data, "dd", holes, "dh");
 }
 
-bool oDataSeg::open(oSegment::types type, oDataSegInfo *entry)
+bool oDataSeg::open(oSegment::types type, oDataSegInfo *entry, const char *directory)
 {
-    return setUpPair(false, type, entry, data, "dd", holes, "dh");
+    return setUpPair(false, type, entry, data, "dd", holes, "dh", directory);
 }
 
 bool oDataSeg::addRecord(uint32_t &offset, uint32_t count, const char *bytes)

@@ -14,10 +14,10 @@ bool oRefSeg::create(oSegment::types type, oRefSegInfo *entry, uint16_t newId)
     return oDataSeg::setUpPair(true, type, entry, records, "rd", ghosts, "rg");
 }
 
-bool oRefSeg::open(oSegment::types type, oRefSegInfo *entry, uint16_t newId)
+bool oRefSeg::open(oSegment::types type, oRefSegInfo *entry, uint16_t newId, const char *directory)
 {
     id = newId;
-    return oDataSeg::setUpPair(false, type, entry, records, "rd", ghosts, "rg");
+    return oDataSeg::setUpPair(false, type, entry, records, "rd", ghosts, "rg", directory);
 }
 
 // Slots and ghosts lie behind a file's head, when it has one (the storage's reference tables have

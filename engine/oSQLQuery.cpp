@@ -16,18 +16,15 @@ void oSQLQuery::clear()
 void oSQLQuery::execute(oArray<d_Object *> &)
 {
     d_String current(64, 64), fromWord(64, 64), whereWord(64, 64);
-    // The word index is 16 bits wide; the scan stops at the last index rather than wrapping round.
-    for (uint16_t index = 0;;) {
-        if (text.getWord(index, current, d_String::sepDefault) == -1 || index == UINT16_MAX)
-            return;
-        ++index;
+    // Words are read one after the other as getWord numbers them, in one pass over the text; the
+    // scan stops at "where" or at the last word.
+    uint32_t position = 0;
+    while (text.nextWord(position, current) >= 0) {
         if (current == "from") {
-            text.getWord(index, fromWord, d_String::sepDefault);
-            if (index == UINT16_MAX)
+            if (text.nextWord(position, fromWord) < 0)
                 return;
-            ++index;
         } else if (current == "where") {
-            text.getWord(index, whereWord, d_String::sepDefault);
+            text.nextWord(position, whereWord);
             return;
         }
     }

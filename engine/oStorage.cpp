@@ -42,15 +42,19 @@ oRefRecord usedRecord(uint32_t offset, uint32_t length)
     return oRefRecord{1, {0, 0, 0}, 0, offset, length, 0};
 }
 
-bool setUpSegment(bool create, oRefSeg &segment, oRefSegInfo *entry, uint32_t index)
+// Opening looks for a segment's files in the database's own directory: the directory an entry's
+// stem was written with is the one the database was created under, which may have been relative
+// to another working directory.
+bool setUpSegment(bool create, oRefSeg &segment, oRefSegInfo *entry, uint32_t index, const char *directory)
 {
     uint16_t id = uint16_t(index);
-    return create ? segment.create(oSegment::tExternal, entry, id) : segment.open(oSegment::tExternal, entry, id);
+    return create ? segment.create(oSegment::tExternal, entry, id)
+                  : segment.open(oSegment::tExternal, entry, id, directory);
 }
 
-bool setUpSegment(bool create, oDataSeg &segment, oDataSegInfo *entry, uint32_t)
+bool setUpSegment(bool create, oDataSeg &segment, oDataSegInfo *entry, uint32_t, const char *directory)
 {
-    return create ? segment.create(oSegment::tExternal, entry) : segment.open(oSegment::tExternal, entry);
+    return create ? segment.create(oSegment::tExternal, entry) : segment.open(oSegment::tExternal, entry, directory);
 }
 
 oDataSegInfo *entryAt(oDataSeg &catalogue, uint32_t index)
@@ -87,7 +91,7 @@ bool addSegment(oDataSeg &catalogue, oArray<Segment *> &segments, const char *st
     if (!added)
         return false;
     Segment *segment = new (std::nothrow) Segment;
-    if (segment && setUpSegment(true, *segment, entryAt(catalogue, index), index) && segments.add(segment))
+    if (segment && setUpSegment(true, *segment, entryAt(catalogue, index), index, nullptr) && segments.add(segment))
         return true;
     // An entry whose files do not stand would make the whole database fail to open.
     delete segment;
@@ -96,7 +100,8 @@ bool addSegment(oDataSeg &catalogue, oArray<Segment *> &segments, const char *st
 }
 
 // Opens a segment over every entry of the catalogue, in place.
-template <class Segment> bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments)
+template <class Segment>
+bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments, const char *directory)
 {
     uint32_t full;
     if (!catalogue.getFull(full) || (full - cFirstEntry) % cEntrySize != 0)
@@ -106,7 +111,8 @@ template <class Segment> bool readSegments(oDataSeg &catalogue, oArray<Segment *
         return false;
     for (uint32_t index = 0; index < count; ++index) {
         Segment *segment = new (std::nothrow) Segment;
-        if (!segment || !setUpSegment(false, *segment, entryAt(catalogue, index), index) || !segments.add(segment)) {
+        if (!segment || !setUpSegment(false, *segment, entryAt(catalogue, index), index, directory) ||
+            !segments.add(segment)) {
             delete segment;
             return false;
         }
@@ -242,8 +248,10 @@ bool oStorage::readInfo()
 {
     oDataSegInfo references = makeEntry(name.c_str(), ".r", cCatalogueInfo);
     oDataSegInfo data = makeEntry(name.c_str(), ".d", cCatalogueInfo);
-    return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs) &&
-           dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs);
+    d_String directory(64, 64), file(64, 64);
+    oFile::extractPath(name, directory, file);
+    return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs, directory.c_str()) &&
+           dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs, directory.c_str());
 }
 
 bool oStorage::addRef(const char *stem, uint32_t space, uint32_t step)

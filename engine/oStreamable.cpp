@@ -110,6 +110,11 @@ bool oStreamable::memberToStream(char *object, d_Binary &record, oMember *member
 
 bool oStreamable::memberFromStream(char *object, const d_Binary &record, oMember *member, bool)
 {
+    return valueFromStream(object + member->mOffset, record, member);
+}
+
+bool oStreamable::valueFromStream(char *address, const d_Binary &record, oMember *member)
+{
     if (!member->isStored())
         return true;
     oMember::types type = member->type;
@@ -121,13 +126,12 @@ bool oStreamable::memberFromStream(char *object, const d_Binary &record, oMember
         return false;
     const char *slot = record.getData(member->pOffset);
     if (isFixedSize(type))
-        return typeFromStream(object + member->mOffset, slot, type, slotSize, nullptr);
+        return typeFromStream(address, slot, type, slotSize, nullptr);
     BlockDescriptor descriptor;
     std::memcpy(&descriptor, slot, sizeof descriptor);
     if (descriptor.offset > length || descriptor.length > length - descriptor.offset)
         return false;
     if (isUnknownObject(member))
         return true;
-    return typeFromStream(object + member->mOffset, record.getData(descriptor.offset), type, descriptor.length,
-                          member->typeClass);
+    return typeFromStream(address, record.getData(descriptor.offset), type, descriptor.length, member->typeClass);
 }

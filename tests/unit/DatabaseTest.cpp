@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #ifndef _WIN32
@@ -297,5 +298,55 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
     oTessel::deinit();
 }
 #endif
+
+} // namespace
+
+namespace {
+
+TEST(DatabasePaths, ADatabaseCreatedUnderARelativePathOpensFromAnywhere)
+{
+    TempDir temp;
+    std::filesystem::create_directory(temp.file("db"));
+    oTessel::init();
+    registerShop("shop");
+    {
+        CurrentDirectory inside(temp.path());
+        d_Database database;
+        d_Project project;
+        database.create(project, "db/shop", 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        d_Database database;
+        // In the platform's own separators: a path is split at its last backslash when it has one.
+        database.open((std::filesystem::path(temp.file("db")) / "shop").string().c_str());
+        EXPECT_EQ(database.getDomain()->getCount(), 4u);
+    }
+    oTessel::deinit();
+}
+
+TEST(DatabasePaths, OpeningByBareNameTwiceKeepsOneSetOfClasses)
+{
+    TempDir temp;
+    oTessel::init();
+    registerShop("shop");
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, temp.file("shop").c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        CurrentDirectory inside(temp.path());
+        d_Database first, second;
+        first.open("shop");
+        second.open("shop");
+        EXPECT_EQ(second.storage, first.storage);
+        EXPECT_EQ(second.getDomain()->getCount(), 4u);
+    }
+    oTessel::deinit();
+}
 
 } // namespace

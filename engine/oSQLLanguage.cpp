@@ -1,0 +1,462 @@
+#include "oSQLLanguage.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "d_Database.h"
+#include "d_Error.h"
+#include "oInterface.h"
+#include "oInterfaceManager.h"
+#include "oMember.h"
+#include "oStorage.h"
+
+namespace {
+
+const char *const cNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+const char *const cDigits = "0123456789";
+const char *const cBlanks = " \t\n";
+const uint32_t cListCapacity = 64;
+
+// A token list that deletes its tokens however the call ends.
+class TokenList {
+public:
+    TokenList() : items(cListCapacity, -1) {}
+    ~TokenList() { items.deleteAll(); }
+
+    oArray<oQItem *> items;
+};
+
+// Appends a token the list then owns; without room the token goes and 3300 is raised.
+void append(oArray<oQItem *> &items, oQItem *token)
+{
+    if (!items.add(token)) {
+        delete token;
+        throw d_Error(3300);
+    }
+}
+
+// The token that holds a member's stored value, or null for a member that has none usable here.
+oQValue *memberToken(const oMember *member)
+{
+    if (member->getKind() != oMember::property || !member->isStored())
+        return nullptr;
+    switch (member->getType()) {
+    case oMember::tShort:
+        return new oQValueShort(0);
+    case oMember::tLong:
+        return new oQValueLong(0);
+    case oMember::tULong:
+        return new oQValueULong(0);
+    case oMember::tBoolean:
+        return new oQValueBoolean(false);
+    case oMember::tString:
+        return new oQValueString(d_String(""));
+    case oMember::tRef:
+        return new oQValueRef();
+    default:
+        return nullptr;
+    }
+}
+
+d_Error unusableMember(const d_String &name)
+{
+    return d_Error(3200) << ". <" << name << "> cannot be used in a predicate.";
+}
+
+oQValue *valueAt(const oArray<oQItem *> &items, int32_t index, int32_t end)
+{
+    oQItem *item = index <= end ? items[uint32_t(index)] : nullptr;
+    return item && !item->isOperator() ? static_cast<oQValue *>(item) : nullptr;
+}
+
+oQOperator *operatorAt(const oArray<oQItem *> &items, int32_t index, int32_t end)
+{
+    oQItem *item = index <= end ? items[uint32_t(index)] : nullptr;
+    return item && item->isOperator() ? static_cast<oQOperator *>(item) : nullptr;
+}
+
+void releaseComputed(oQValue *value)
+{
+    if (value && value->computed)
+        delete value;
+}
+
+// Releases the values the reduction left in the range, however it ends.
+class ComputedRelease {
+public:
+    ComputedRelease(oArray<oQItem *> &items, int32_t start, const int32_t &end) : items(items), start(start), end(end)
+    {
+    }
+    ~ComputedRelease()
+    {
+        for (int32_t i = start; i <= end; ++i) {
+            oQValue *value = valueAt(items, i, end);
+            if (value && value->computed) {
+                delete value;
+                items.at(uint32_t(i)) = nullptr;
+            }
+        }
+    }
+
+private:
+    oArray<oQItem *> &items;
+    int32_t start;
+    const int32_t &end;
+};
+
+oStorage *openStorage(const d_Database *database)
+{
+    if (!database || !database->storage)
+        throw d_Error(1002);
+    return database->storage;
+}
+
+// Keeps the first slot handed to it and ends the scan.
+class FirstSlot : public oQueryVisitor {
+public:
+    bool visit(uint32_t slot) override
+    {
+        found = true;
+        this->slot = slot;
+        return false;
+    }
+
+    bool found = false;
+    uint32_t slot = 0;
+};
+
+class SlotCount : public oQueryVisitor {
+public:
+    bool visit(uint32_t) override
+    {
+        ++count;
+        return true;
+    }
+
+    uint32_t count = 0;
+};
+
+} // namespace
+
+void oSQLLanguage::executeQuery(d_Database *database, uint16_t classId, const char *predicate,
+                                d_Varray<d_Ref_Any> *result)
+{
+    collect(database, classId, predicate, result);
+}
+
+uint8_t oSQLLanguage::storageIdOf(const d_Database *database)
+{
+    return openStorage(database)->getId();
+}
+
+d_Ref_Any oSQLLanguage::executeOne(d_Database *database, uint16_t classId, const char *predicate)
+{
+    FirstSlot first;
+    scan(database, classId, predicate, first);
+    d_Ref_Any found;
+    if (first.found)
+        found.setOid(1, storageIdOf(database), classId, first.slot);
+    return found;
+}
+
+uint32_t oSQLLanguage::countObjects(d_Database *database, uint16_t classId, const char *predicate)
+{
+    SlotCount counted;
+    scan(database, classId, predicate, counted);
+    return counted.count;
+}
+
+uint32_t oSQLLanguage::countObjects(oStorage *storage, uint16_t classId)
+{
+    uint32_t slots = 0;
+    if (!storage || !storage->countRecords(oInterfaceManager::getRefId(classId), slots))
+        return 0;
+    return slots;
+}
+
+void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *predicate, oQueryVisitor &visitor)
+{
+    oStorage *storage = openStorage(database);
+    uint16_t table = oInterfaceManager::getRefId(classId);
+    TokenList parsed;
+    if (predicate && predicate[0] != '\0')
+        parse(database, d_String(predicate), parsed.items);
+    uint32_t slots;
+    if (!storage->countRecords(table, slots))
+        throw d_Error();
+    // Each record is evaluated on a copy of the list: the reduction replaces and removes items,
+    // and path heads give way to the tokens at their ends.
+    oArray<oQItem *> work(cListCapacity, -1);
+    d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        // An empty record belongs to a slot reserved for an object not yet committed.
+        if (!storage->getRecord(table, slot, record) || record.getLength() == 0)
+            continue;
+        if (parsed.items.getCount() > 0) {
+            if (!work.assign(parsed.items))
+                throw d_Error();
+            if (!evaluateObject(storage, classId, record, work) ||
+                !evaluate(work, 0, int32_t(work.getCount()) - 1))
+                continue;
+        }
+        if (!visitor.visit(slot))
+            return;
+    }
+}
+
+void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray<oQItem *> &items)
+{
+    try {
+        d_String work(predicate);
+        for (;;) {
+            work.cut(0, work.jump(cBlanks, 0));
+            if (work.length() == 0)
+                break;
+            int32_t position = checkForDynamic(database, work, items);
+            if (position < 0)
+                position = checkForString(work, items);
+            if (position < 0)
+                position = searchForNumber(work, items);
+            if (position < 0)
+                position = searchForOperator(work, items);
+            if (position < 0)
+                throw d_Error(3200) << ". Unknow symbol <" << work << ">.";
+            work.cut(0, uint32_t(position));
+        }
+        checkSequence(items);
+    } catch (...) {
+        items.deleteAll();
+        throw;
+    }
+}
+
+int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text, oArray<oQItem *> &items)
+{
+    d_String name(64, 64);
+    int32_t position = text.take(0, d_String::span, cNameCharacters, &name);
+    if (position < 0)
+        return -1;
+    oDomain *domain = database ? database->getDomain() : nullptr;
+    oInterface *current = oInterfaceManager::searchInterface(domain, name.c_str());
+    if (!current)
+        return -1;
+    oQValueRef *previous = nullptr;
+    for (;;) {
+        const char *rest = text.c_str() + position;
+        if (rest[0] == '.')
+            position += 1;
+        else if (rest[0] == '-' && rest[1] == '>')
+            position += 2;
+        else
+            return position;
+        d_String memberName(64, 64);
+        int32_t after = text.take(uint32_t(position), d_String::span, cNameCharacters, &memberName);
+        if (after < 0)
+            throw d_Error(3200) << ". Unknow field <" << name << ">.";
+        // A reference whose target class is unknown leads nowhere a step could read.
+        if (!current)
+            throw unusableMember(name);
+        oMember *member = current->searchMember(memberName.c_str());
+        if (!member)
+            throw d_Error(3200) << ". <" << memberName << "> is not a member of class " << current->getName()
+                                << ".";
+        oQValue *token = memberToken(member);
+        if (!token)
+            throw unusableMember(memberName);
+        token->dynamicBind(current->getId(), member);
+        if (previous)
+            previous->next = token;
+        else
+            append(items, token);
+        position = after;
+        name = memberName;
+        if (token->valueKind != oQItem::tRef)
+            return position;
+        previous = static_cast<oQValueRef *>(token);
+        current = member->typeClass;
+    }
+}
+
+int32_t oSQLLanguage::checkForString(const d_String &text, oArray<oQItem *> &items)
+{
+    const char *characters = text.c_str();
+    const char quote[2] = {characters[0], '\0'};
+    if (quote[0] != '\'' && quote[0] != '"')
+        return -1;
+    d_String content("");
+    int32_t closing = characters[1] == quote[0] ? 1 : text.take(1, d_String::run, quote, &content);
+    if (closing < 0 || characters[closing] != quote[0])
+        throw d_Error(3200) << ". Unterminated string";
+    append(items, new oQValueString(content));
+    return closing + 1;
+}
+
+int32_t oSQLLanguage::searchForNumber(const d_String &text, oArray<oQItem *> &items)
+{
+    d_String digits(64, 64);
+    int32_t position = text.take(0, d_String::span, cDigits, &digits);
+    if (position < 0)
+        return -1;
+    const int64_t largest = 2147483647;
+    int64_t value = 0;
+    for (const char *digit = digits.c_str(); *digit != '\0'; ++digit)
+        if (value < largest)
+            value = value * 10 + (*digit - '0');
+    append(items, new oQValueLong(int32_t(value < largest ? value : largest)));
+    return position;
+}
+
+int32_t oSQLLanguage::searchForOperator(const d_String &text, oArray<oQItem *> &items)
+{
+    struct Symbol {
+        const char *text;
+        oQOperator::types kind;
+    };
+    // Two-character symbols before the one-character symbols they start with.
+    static const Symbol symbols[] = {
+        {"=", oQOperator::equal},    {">=", oQOperator::greaterEqual}, {"<=", oQOperator::lessEqual},
+        {"!=", oQOperator::notEqual}, {"<>", oQOperator::notEqual},     {">", oQOperator::greater},
+        {"<", oQOperator::less},      {"+", oQOperator::plus},          {"-", oQOperator::minus},
+        {"*", oQOperator::times},     {"/", oQOperator::dividedBy},
+    };
+    // Words match by their first letters, whatever their case: "order" reads as OR.
+    static const Symbol words[] = {
+        {"AND", oQOperator::logicalAnd},
+        {"OR", oQOperator::logicalOr},
+        {"NOT", oQOperator::logicalNot},
+        {"LIKE", oQOperator::like},
+    };
+    const char *characters = text.c_str();
+    for (const Symbol &symbol : symbols) {
+        size_t length = std::strlen(symbol.text);
+        if (std::strncmp(characters, symbol.text, length) == 0) {
+            append(items, new oQOperator(symbol.kind));
+            return int32_t(length);
+        }
+    }
+    char word[5] = {};
+    for (size_t i = 0; i < 4 && characters[i] != '\0' && characters[i] != ' '; ++i)
+        word[i] = char(std::toupper(static_cast<unsigned char>(characters[i])));
+    for (const Symbol &symbol : words) {
+        size_t length = std::strlen(symbol.text);
+        if (std::strncmp(word, symbol.text, length) == 0) {
+            append(items, new oQOperator(symbol.kind));
+            return int32_t(length);
+        }
+    }
+    return -1;
+}
+
+void oSQLLanguage::checkSequence(const oArray<oQItem *> &items)
+{
+    uint32_t count = items.getCount();
+    if (count == 0)
+        throw d_Error(3200) << ". Missing operand.";
+    bool operandExpected = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        oQItem *item = items[i];
+        if (!item->isOperator()) {
+            if (!operandExpected)
+                throw d_Error(3200) << ". Missing operator between two operands.";
+            operandExpected = false;
+            continue;
+        }
+        oQOperator *op = static_cast<oQOperator *>(item);
+        bool prefix = op->kind == oQOperator::logicalNot;
+        // A NOT stands before an operand itself, never before another operator.
+        bool afterNot = i > 0 && items[i - 1]->isOperator() &&
+                        static_cast<oQOperator *>(items[i - 1])->kind == oQOperator::logicalNot;
+        if (operandExpected && (!prefix || afterNot))
+            throw d_Error(3200) << ". Missing operand before <" << op->getText() << ">.";
+        if (!operandExpected && prefix)
+            throw d_Error(3200) << ". Missing operator before <" << op->getText() << ">.";
+        operandExpected = true;
+    }
+    if (operandExpected)
+        throw d_Error(3200) << ". Missing operand after <" << static_cast<oQOperator *>(items[count - 1])->getText()
+                            << ">.";
+}
+
+bool oSQLLanguage::getValue(oStorage *storage, const d_Binary &record, oQValue *&token)
+{
+    if (!token->member)
+        return true;
+    if (!token->readMember(record))
+        return false;
+    if (token->valueKind != oQItem::tRef)
+        return true;
+    oQValueRef *reference = static_cast<oQValueRef *>(token);
+    const oObjectId &target = reference->value.oid;
+    if (!reference->next || !target.isSet() ||
+        !storage->getRecord(oInterfaceManager::getRefId(target.classId), target.objectNumber, reference->target))
+        return false;
+    token = reference->next;
+    return getValue(storage, reference->target, token);
+}
+
+bool oSQLLanguage::evaluateObject(oStorage *storage, uint16_t, const d_Binary &record, oArray<oQItem *> &items)
+{
+    for (uint32_t i = 0; i < items.getCount(); ++i) {
+        oQItem *&item = items.at(i);
+        if (!item || item->isOperator())
+            continue;
+        oQValue *token = static_cast<oQValue *>(item);
+        if (!getValue(storage, record, token))
+            return false;
+        item = token;
+    }
+    return true;
+}
+
+bool oSQLLanguage::evaluate(oArray<oQItem *> &items, int32_t start, int32_t end)
+{
+    if (start < 0 || start > end || uint32_t(end) >= items.getCount())
+        return false;
+    ComputedRelease release(items, start, end);
+    if (!reduce(items, start, end))
+        return false;
+    oQValue *last = valueAt(items, start, end);
+    return last && last->valueKind == oQItem::tBoolean && static_cast<oQValueBoolean *>(last)->value;
+}
+
+bool oSQLLanguage::reduce(oArray<oQItem *> &items, int32_t start, int32_t &end)
+{
+    while (start != end) {
+        bool reduced = false;
+        int32_t i = start;
+        while (i < end) {
+            oQOperator *op = operatorAt(items, i, end);
+            bool prefix = op != nullptr;
+            oQValue *left = prefix ? valueAt(items, i + 1, end) : valueAt(items, i, end);
+            if (!prefix)
+                op = operatorAt(items, i + 1, end);
+            oQValue *right = prefix ? nullptr : valueAt(items, i + 2, end);
+            int32_t lookAt = prefix ? i + 2 : i + 3;
+            oQItem *look = lookAt <= end ? items[uint32_t(lookAt)] : nullptr;
+            if (!left || !op)
+                return false;
+            // A tighter operator to the right, or a NOT standing in the right operand's place,
+            // is reduced first.
+            if (look && (!look->isOperator() || static_cast<oQOperator *>(look)->precedence > op->precedence)) {
+                i += 2;
+                continue;
+            }
+            oQValue *made = left->compute(op, right);
+            if (!made)
+                return false;
+            made->computed = true;
+            releaseComputed(left);
+            releaseComputed(right);
+            items.at(uint32_t(i)) = made;
+            int32_t consumed = prefix ? 1 : 2;
+            for (int32_t k = 0; k < consumed; ++k)
+                items.remove(uint32_t(i + 1));
+            end -= consumed;
+            reduced = true;
+        }
+        // Only a list whose operands and operators do not alternate can leave a pass unreduced.
+        if (!reduced)
+            return false;
+    }
+    return true;
+}

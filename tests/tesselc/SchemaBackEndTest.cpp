@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "tessdb.h"
+
+namespace {
+
+bool endsWith(const std::string &text, const std::string &tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class SchemaBackEnd : public ::testing::Test {
+protected:
+    ChildRun run(const std::string &program, const std::vector<std::string> &arguments)
+    {
+        return runProgram(program, arguments, dir.path());
+    }
+    ChildRun tesselc(const std::string &source, const std::string &database)
+    {
+        std::ofstream(dir.file("schema.odl"), std::ios::binary) << source;
+        return run(TESSELC_PATH, {"schema.odl", database});
+    }
+    TempDir dir;
+};
+
+TEST_F(SchemaBackEnd, TheRoadRunsFromOdlToData)
+{
+    std::filesystem::create_directory(dir.file("db"));
+    ChildRun compiled = run(TESSELC_PATH, {ROAD_ODL, "db/road"});
+    ASSERT_EQ(compiled.exitStatus, 0) << compiled.output;
+    EXPECT_TRUE(endsWith(compiled.output, "  Generating database header file <road.h>\n"));
+    ChildRun filled = run(ROAD_PROGRAM, {"fill", "db/road"});
+    EXPECT_EQ(filled.exitStatus, 0);
+    EXPECT_EQ(filled.output, "");
+    ChildRun checked = run(ROAD_PROGRAM, {"check", "db/road"});
+    EXPECT_EQ(checked.exitStatus, 0);
+    EXPECT_EQ(checked.output, "-2 -70000 4000000000 65000 1.5 2.25 1 200 q root 2026-12-17 12:00 1798000000 1h\n"
+                              "note first\n"
+                              "note second\n"
+                              "root is its own parent: 1\n"
+                              "child child of root\n"
+                              "kit 1 owned by Olga under root\n"
+                              "kit 2 owned by Olga under root\n");
+}
+
+TEST_F(SchemaBackEnd, ClassesAreRegisteredInOdlOrderWithTheirMembers)
+{
+    std::filesystem::create_directory(dir.file("db"));
+    ASSERT_EQ(run(TESSELC_PATH, {ROAD_ODL, "db/road"}).exitStatus, 0);
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(dir.file("db/road").c_str());
+        oDomain *domain = database.getDomain();
+        EXPECT_STREQ(domain->getName(), "road");
+        ASSERT_EQ(domain->getCount(), 3u);
+        oInterface *part = domain->getInterface(0);
+        oInterface *kit = domain->getInterface(1);
+        EXPECT_EQ(part->getId(), 100);
+        EXPECT_EQ(kit->getId(), 101);
+        ASSERT_EQ(kit->bases.getCount(), 1u);
+        EXPECT_EQ(kit->bases[0], part);
+        // The derived class adds no second persistent-object part.
+        EXPECT_EQ(kit->searchMember("owner")->mOffset, part->getMemorySize());
+        EXPECT_EQ(kit->getStreamSize(), part->getStreamSize() + 12);
+        const struct {
+            const char *name;
+            oMember::types type;
+        } members[] = {{"s", oMember::tShort},     {"l", oMember::tLong},      {"ul", oMember::tULong},
+                       {"us", oMember::tUShort},   {"f", oMember::tFloat},     {"d", oMember::tDouble},
+                       {"b", oMember::tBoolean},   {"o", oMember::tOctet},     {"c", oMember::tChar},
+                       {"text", oMember::tString}, {"when", oMember::tString}, {"at", oMember::tString},
+                       {"stamp", oMember::tULong}, {"span", oMember::tString}, {"notes", oMember::tObject},
+                       {"parent", oMember::tRef},  {"children", oMember::tObject}};
+        ASSERT_EQ(part->members.getCount(), 17u);
+        for (uint32_t i = 0; i < 17; ++i) {
+            EXPECT_STREQ(part->members[i]->getName(), members[i].name);
+            EXPECT_EQ(part->members[i]->getType(), members[i].type) << members[i].name;
+        }
+        EXPECT_STREQ(part->searchMember("notes")->typeClass->getName(), "d_Varray");
+        EXPECT_EQ(part->searchMember("total"), nullptr);
+    }
+    oTessel::deinit();
+}
+
+TEST_F(SchemaBackEnd, FailuresAreReportedWithStatusOneAndNoDatabase)
+{
+    std::ofstream(dir.file("plain")) << "a file, not a directory";
+    const struct {
+        const char *source;
+        const char *database;
+        const char *lastLine;
+    } cases[] = {
+        {"class B extends A {};\nclass A {};", "shop", "ERROR: Base class A of class B not found.\n"},
+        {"class A {};\nclass B extends C {};", "shop", "ERROR: Base class C of class B not found.\n"},
+        {"class B extends B {};", "shop", "ERROR: Base class B of class B not found.\n"},
+        {"", "shop", "Database error: Cannot create the database\n"},
+        {"class A { attribute long x; };", "plain/shop", "Database error: Cannot create the database\n"},
+        {"class A { attribute long x; };", "missing/shop", "Database error: Cannot create the database\n"},
+    };
+    for (const auto &c : cases) {
+        ChildRun compiled = tesselc(c.source, c.database);
+        EXPECT_EQ(compiled.exitStatus, 1) << c.source;
+        EXPECT_TRUE(endsWith(compiled.output, c.lastLine)) << compiled.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("shop.rdd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("System.erd")));
+    }
+}
+
+} // namespace

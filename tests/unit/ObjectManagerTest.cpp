@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ShopSchema.h"
+#include "oStorage.h"
+
+namespace {
+
+TEST(ObjectManager, OpeningByBareNameAnswersTheOpenStorageAgain)
+{
+    TempDir temp;
+    oTessel::init();
+    registerShop("shop");
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, temp.file("shop").c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        CurrentDirectory inside(temp.path());
+        oStorage *first = oObjectManager::openDatabase("", "shop");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->openCount, 0);
+        EXPECT_EQ(oObjectManager::openDatabase("", "shop"), first);
+        EXPECT_EQ(first->openCount, 1);
+        EXPECT_EQ(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), first);
+        EXPECT_EQ(oObjectManager::storages.getCount(), 1u);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    EXPECT_NE(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), nullptr);
+    // The domain of the first opening stands: a second opening with a directory is refused.
+    EXPECT_EQ(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), nullptr);
+    oTessel::deinit();
+}
+
+TEST(ObjectManager, CreatingNeedsTheDomainOfItsClasses)
+{
+    TempDir temp;
+    oTessel::init();
+    EXPECT_EQ(oObjectManager::createDatabase(temp.dir().c_str(), "none", 100000, 50000, 10000, 5000), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    registerShop("shop");
+    oStorage *storage = oObjectManager::createDatabase(temp.dir().c_str(), "shop", 100000, 50000, 10000, 5000);
+    ASSERT_NE(storage, nullptr);
+    uint32_t tables = 0;
+    EXPECT_EQ(storage->refSegs.getCount(), 5u);
+    EXPECT_TRUE(storage->countRecords(4, tables));
+    EXPECT_TRUE(std::filesystem::exists(temp.file("Widget.erd")));
+    EXPECT_EQ(oObjectManager::createDatabase(temp.dir().c_str(), "shop", 1, 1, 1, 1), nullptr);
+    oTessel::deinit();
+}
+
+TEST(ObjectManager, RemovingATransactionUnregistersItAndAllLaterOnes)
+{
+    oTessel::init();
+    d_Transaction first, second, third, fourth, stranger;
+    first.begin();
+    second.begin();
+    third.begin();
+    EXPECT_EQ(oObjectManager::getCurrentTrans(), &third);
+    oObjectManager::removeTransaction(&stranger);
+    EXPECT_EQ(oObjectManager::transactions.getCount(), 3u);
+    EXPECT_EQ(oObjectManager::getCurrentTrans(), nullptr);
+    oObjectManager::removeTransaction(&second);
+    EXPECT_EQ(oObjectManager::transactions.getCount(), 1u);
+    fourth.begin();
+    oObjectManager::removeTransaction(&first);
+    EXPECT_EQ(oObjectManager::transactions.getCount(), 0u);
+    EXPECT_EQ(oObjectManager::getCurrentTrans(), nullptr);
+    first.abort();
+    second.abort();
+    third.abort();
+    fourth.abort();
+    oTessel::deinit();
+}
+
+class CachePolicyTest : public ShopTest {};
+
+TEST_F(CachePolicyTest, PinnedNewObjectsGetPermanentEntriesAndRewritesDropTheirs)
+{
+    oTessel::setCachePolicy(oObjectManager::pinNewObjects);
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<Item> pinned = newItem("pinned", 1);
+    EXPECT_TRUE(pinned->pinned);
+    transaction.commit();
+    EXPECT_EQ(oObjectManager::cacheObjects.getPermanentCount(), 1u);
+    // The entry holds no image, so the object is read from the storage.
+    EXPECT_EQ(oObjectManager::requestObject(pinned.oid), nullptr);
+
+    oTessel::setCachePolicy(oObjectManager::defaultPolicy);
+    transaction.begin();
+    EXPECT_EQ(pinned->price, 1);
+    transaction.commit();
+    EXPECT_NE(oObjectManager::requestObject(pinned.oid), nullptr);
+    transaction.begin();
+    pinned->price = 2;
+    pinned->mark_modified();
+    transaction.commit();
+    // The loaded entry went with the rewrite; the permanent one is still there.
+    EXPECT_EQ(oObjectManager::cacheObjects.getLoadedCount(), 0u);
+    EXPECT_EQ(oObjectManager::cacheObjects.getPermanentCount(), 1u);
+}
+
+TEST_F(CachePolicyTest, TheFiveHundredThirteenthLoadIsReadButNotCached)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    for (int i = 0; i < 513; ++i)
+        newItem("n", i);
+    transaction.commit();
+    transaction.begin();
+    for (uint32_t slot = 0; slot < 513; ++slot) {
+        d_Ref<Item> item;
+        item.setOid(1, 0, 100, slot);
+        EXPECT_EQ(item->price, d_Long(slot));
+    }
+    transaction.commit();
+    EXPECT_EQ(oObjectManager::cacheObjects.getTotal(), 512u);
+    d_Ref<Item> last;
+    last.setOid(1, 0, 100, 512);
+    EXPECT_EQ(oObjectManager::requestObject(last.oid), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BusinessSchema.h"
+#include "oStorage.h"
+
+namespace {
+
+// A value token described by kind and value; kind -1 stands for no token.
+struct Value {
+    int kind;
+    int64_t number;
+    const char *text;
+};
+constexpr Value none{-1, 0, nullptr};
+constexpr Value S(int64_t v) { return {oQItem::tShort, v, nullptr}; }
+constexpr Value US(int64_t v) { return {oQItem::tUShort, v, nullptr}; }
+constexpr Value L(int64_t v) { return {oQItem::tLong, v, nullptr}; }
+constexpr Value UL(int64_t v) { return {oQItem::tULong, v, nullptr}; }
+constexpr Value B(bool v) { return {oQItem::tBoolean, v, nullptr}; }
+constexpr Value Str(const char *t) { return {oQItem::tString, 0, t}; }
+constexpr Value Ref() { return {oQItem::tRef, 0, nullptr}; }
+
+std::unique_ptr<oQValue> make(const Value &v)
+{
+    switch (v.kind) {
+    case oQItem::tShort: return std::make_unique<oQValueShort>(int16_t(v.number));
+    case oQItem::tUShort: return std::make_unique<oQValueUShort>(uint16_t(v.number));
+    case oQItem::tLong: return std::make_unique<oQValueLong>(int32_t(v.number));
+    case oQItem::tULong: return std::make_unique<oQValueULong>(uint32_t(v.number));
+    case oQItem::tBoolean: return std::make_unique<oQValueBoolean>(v.number != 0);
+    case oQItem::tString: return std::make_unique<oQValueString>(d_String(v.text));
+    case oQItem::tRef: return std::make_unique<oQValueRef>();
+    default: return nullptr;
+    }
+}
+
+int64_t numberOf(const oQValue *v)
+{
+    switch (v->valueKind) {
+    case oQItem::tShort: return static_cast<const oQValueShort *>(v)->value;
+    case oQItem::tLong: return static_cast<const oQValueLong *>(v)->value;
+    case oQItem::tBoolean: return static_cast<const oQValueBoolean *>(v)->value;
+    default: return INT64_MIN;
+    }
+}
+
+struct ComputeCase {
+    Value left;
+    oQOperator::types op;
+    Value right;
+    Value expected; // none: no value
+};
+
+TEST(QueryComputeTest, ValuesComputeByTheKindOfTheLeftOperand)
+{
+    using O = oQOperator;
+    const ComputeCase cases[] = {
+        // Short: 16-bit wrapping arithmetic, right operands cut to 16 bits.
+        {S(30000), O::plus, S(30000), S(-5536)},
+        {S(7), O::dividedBy, S(-2), S(-3)},
+        {S(-32768), O::dividedBy, L(-1), S(-32768)},
+        {S(1), O::equal, L(65537), B(true)},
+        {S(-1), O::less, UL(0), B(true)},
+        {S(5), O::dividedBy, S(0), none},
+        {S(1), O::equal, B(true), none},
+        // Long: 32-bit wrapping arithmetic, signed comparison.
+        {L(INT32_MAX), O::plus, L(1), L(INT32_MIN)},
+        {L(INT32_MIN), O::dividedBy, L(-1), none},
+        {L(5), O::dividedBy, L(0), none},
+        {L(-1), O::equal, UL(4294967295), B(true)},
+        {L(-1), O::less, S(0), B(true)},
+        {L(1), O::equal, US(1), B(true)},
+        {L(6), O::minus, L(2), L(4)},
+        {L(6), O::times, L(-2), L(-12)},
+        {L(3), O::greaterEqual, L(3), B(true)},
+        {L(3), O::lessEqual, L(2), B(false)},
+        {L(3), O::notEqual, L(2), B(true)},
+        {L(1), O::like, L(1), none},
+        {L(1), O::logicalAnd, L(1), none},
+        {L(1), O::equal, none, none},
+        {L(1), O::equal, Str("1"), none},
+        // ULong: unsigned comparison, arithmetic answered as a Long with the same bits.
+        {UL(4294967295), O::greater, L(1), B(true)},
+        {UL(0), O::greater, L(-1), B(false)},
+        {UL(3), O::minus, L(5), L(-2)},
+        {UL(4000000000), O::dividedBy, L(2), L(2000000000)},
+        {UL(5), O::dividedBy, L(0), none},
+        // Boolean: comparison of the bytes and the logical operators.
+        {B(true), O::greater, B(false), B(true)},
+        {B(true), O::logicalAnd, B(false), B(false)},
+        {B(false), O::logicalOr, B(true), B(true)},
+        {B(true), O::logicalNot, none, B(false)},
+        {B(true), O::plus, B(true), none},
+        {B(true), O::equal, L(1), none},
+        {B(true), O::logicalAnd, none, none},
+        // String: unsigned byte-wise order, a prefix first.
+        {Str("ab"), O::less, Str("abc"), B(true)},
+        {Str("\xC3\x89"), O::greater, Str("z"), B(true)},
+        {Str(""), O::equal, Str(""), B(true)},
+        {Str("a"), O::equal, L(1), none},
+        {Str("a"), O::plus, Str("b"), none},
+        {Str("a"), O::like, Str("a"), none},
+        // Kinds without rules.
+        {US(1), O::equal, L(1), none},
+        {Ref(), O::equal, Ref(), none},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const ComputeCase &c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        std::unique_ptr<oQValue> left = make(c.left);
+        std::unique_ptr<oQValue> right = make(c.right);
+        oQOperator op(c.op);
+        std::unique_ptr<oQValue> result(left->compute(&op, right.get()));
+        if (c.expected.kind == -1) {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->valueKind, c.expected.kind);
+        EXPECT_EQ(numberOf(result.get()), c.expected.number);
+        EXPECT_EQ(result->member, nullptr);
+    }
+}
+
+TEST(QueryComputeTest, OperatorsTakeTheirPrecedences)
+{
+    const uint8_t expected[14] = {5, 5, 5, 5, 5, 5, 5, 6, 6, 7, 7, 4, 3, 8};
+    for (int kind = 0; kind < 14; ++kind) {
+        EXPECT_EQ(oQOperator::precedences[kind], expected[kind]);
+        EXPECT_EQ(oQOperator(oQOperator::types(kind)).precedence, expected[kind]);
+    }
+}
+
+TEST(QueryComputeTest, TheReductionRefusesListsThatDoNotAlternate)
+{
+    // Each list is evaluated from its first to its last item and must answer false at once.
+    auto evaluate = [](std::vector<oQItem *> list) {
+        oArray<oQItem *> items(8, -1);
+        for (oQItem *item : list)
+            items.add(item);
+        bool answer = oSQLLanguage::evaluate(items, 0, int32_t(items.getCount()) - 1);
+        for (oQItem *item : list)
+            delete item;
+        return answer;
+    };
+    using O = oQOperator;
+    EXPECT_FALSE(evaluate({new O(O::logicalNot), new O(O::logicalNot), new oQValueBoolean(true)}));
+    EXPECT_FALSE(evaluate({new oQValueBoolean(true), new oQValueBoolean(true)}));
+    EXPECT_FALSE(evaluate({new O(O::equal)}));
+    EXPECT_FALSE(evaluate({new oQValueLong(1), new O(O::equal)}));
+    EXPECT_TRUE(evaluate({new O(O::logicalNot), new oQValueBoolean(false)}));
+}
+
+// Persons 0 (no name, 20), 1 Ann (60), 2 Émile (30); customers 0 Smith, 1 Jones, 2 Brown,
+// 3 O'Hara; invoices 0 to 3 owned by Smith, Jones, nobody and O'Hara.
+class QueryTest : public BusinessTest {
+protected:
+    void SetUp() override
+    {
+        BusinessTest::SetUp();
+        transaction.begin();
+        newPerson(nullptr, 20);
+        newPerson("Ann", 60);
+        newPerson("\xC3\x89mile", 30);
+        Customer *smith = newCustomer("Smith", 35, 5, 100, true);
+        Customer *jones = newCustomer("Jones", 25, 7, 4000000000u, false);
+        newCustomer("Brown", 45, -5, 0, true);
+        Customer *ohara = newCustomer("O'Hara", 32, 5, 7, false);
+        newInvoice(1, smith);
+        newInvoice(2, jones);
+        newInvoice(3, nullptr);
+        newInvoice(4, ohara);
+        transaction.commit();
+    }
+
+    std::vector<uint32_t> slotsOf(d_Varray<d_Ref_Any> &result)
+    {
+        std::vector<uint32_t> slots;
+        d_Iterator<d_Ref_Any> walk = result.create_iterator();
+        d_Ref_Any found;
+        while (walk.next(found))
+            slots.push_back(found.oid.objectNumber);
+        return slots;
+    }
+
+    std::vector<uint32_t> select(uint16_t classId, const char *predicate)
+    {
+        d_Varray<d_Ref_Any> result;
+        transaction.begin();
+        oSQLLanguage::executeQuery(database, classId, predicate, &result);
+        std::vector<uint32_t> slots = slotsOf(result);
+        transaction.commit();
+        return slots;
+    }
+
+    // The error a count with the predicate raises: its kind and text.
+    std::pair<d_Long, std::string> errorOf(uint16_t classId, const char *predicate)
+    {
+        try {
+            oSQLLanguage::countObjects(database, classId, predicate);
+        } catch (const d_Error &error) {
+            return {error.get_kind(), error.what()};
+        }
+        return {-1, "no error"};
+    }
+};
+
+typedef std::vector<uint32_t> Slots;
+
+TEST_F(QueryTest, PredicatesSelectTheMatchingSlots)
+{
+    const struct {
+        uint16_t classId;
+        const char *predicate;
+        Slots slots;
+    } cases[] = {
+        {cCustomerClass, "", {0, 1, 2, 3}},
+        {cCustomerClass, nullptr, {0, 1, 2, 3}},
+        {cCustomerClass, "Customer.code = 5", {0, 3}},
+        {cCustomerClass, "Customer->code = 5", {0, 3}},
+        {cCustomerClass, "\t Customer.code=5\n", {0, 3}},
+        {cCustomerClass, "Customer.code != 5", {1, 2}},
+        {cCustomerClass, "Customer.code <> 5", {1, 2}},
+        {cCustomerClass, "Customer.code > 5", {1}},
+        {cCustomerClass, "Customer.code >= 5", {0, 1, 3}},
+        {cCustomerClass, "Customer.code < 5", {2}},
+        {cCustomerClass, "Customer.code <= 5", {0, 2, 3}},
+        {cCustomerClass, "Customer.code = 0 - 5", {2}},
+        // Members of a base, through the base's name or the class's own.
+        {cCustomerClass, "Person.age > 30 AND Person.age < 40", {0, 3}},
+        {cCustomerClass, "Customer.age > 30 and Customer.age < 40", {0, 3}},
+        {cCustomerClass, "Customer.age * 1000 = 0 - 30536", {0}},
+        {cCustomerClass, "Customer.age / 10 = 3", {0, 3}},
+        // Unsigned members compare unsigned; arithmetic on them answers the same bits signed.
+        {cCustomerClass, "Customer.balance > 2147483647", {1}},
+        {cCustomerClass, "Customer.balance - 1 = 0 - 1", {2}},
+        // Numbers too large saturate at 2147483647.
+        {cCustomerClass, "99999999999 = 2147483647", {0, 1, 2, 3}},
+        {cCustomerClass, "Customer.code < 99999999999", {0, 1, 2, 3}},
+        // Booleans and the grouping of the reduction.
+        {cCustomerClass, "Customer.vip", {0, 2}},
+        {cCustomerClass, "NOT Customer.vip", {1, 3}},
+        {cCustomerClass, "Customer.code = 7 OR NOT Customer.vip", {1, 3}},
+        {cCustomerClass, "Customer.vip AND Customer.code = 5", {0}},
+        {cCustomerClass, "Customer.code = 5 OR Customer.code = 7 AND Customer.vip", {0, 3}},
+        {cCustomerClass, "Customer.code - 3 - 1 = 1", {0, 3}},
+        {cCustomerClass, "Customer.code = 1 * 2 + 3", {0, 3}},
+        {cCustomerClass, "Customer.code + 1 * 2 = 7", {}},
+        {cCustomerClass, "Customer.code", {}},
+        {cCustomerClass, "Customer.code / 0 = 1", {}},
+        // Words match whatever their case and by their first letters.
+        {cCustomerClass, "Customer.code = 7 Or Customer.code = 5", {0, 1, 3}},
+        {cCustomerClass, "Customer.code = 7 orCustomer.code = 5", {0, 1, 3}},
+        // Strings in either quote, compared byte by byte.
+        {cCustomerClass, "Customer.name = 'Smith'", {0}},
+        {cCustomerClass, "Customer.name = \"O'Hara\"", {3}},
+        {cCustomerClass, "Customer.name <= 'Jones'", {1, 2}},
+        {cCustomerClass, "Customer.name > 'Smit'", {0}},
+        {cCustomerClass, "Customer.name like 'S'", {}},
+        {cPersonClass, "Person.name = ''", {0}},
+        {cPersonClass, "Person.name > 'z'", {2}},
+        // Paths through references; a null reference or a path ending on one never matches.
+        {cInvoiceClass, "Invoice->ownCustomer->code = 5", {0, 3}},
+        {cInvoiceClass, "Invoice.ownCustomer->name = 'Jones'", {1}},
+        {cInvoiceClass, "Invoice->ownCustomer.age > 30", {0, 3}},
+        {cInvoiceClass, "NOT Invoice.ownCustomer.vip", {1, 3}},
+        {cInvoiceClass, "Invoice.number = 3 OR Invoice.ownCustomer.code = 5", {0, 3}},
+        {cInvoiceClass, "Invoice.ownCustomer = Invoice.ownCustomer", {}},
+        // A path of another class reads that class's slots in the queried records, never past
+        // their end: vip lies beyond the end of an invoice record.
+        {cInvoiceClass, "Customer.vip OR NOT Customer.vip", {}},
+        {cCustomerClass, "Customer.vip OR NOT Customer.vip", {0, 1, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.predicate ? c.predicate : "(null)");
+        EXPECT_EQ(select(c.classId, c.predicate), c.slots);
+    }
+}
+
+TEST_F(QueryTest, SyntaxErrorsCarryTheirDetail)
+{
+    const struct {
+        const char *predicate;
+        const char *detail;
+    } cases[] = {
+        {"Customer.codex = 1", ". <codex> is not a member of class Customer."},
+        {"Invoice.ownCustomer.number = 1", ". <number> is not a member of class Customer."},
+        {"Customer. = 1", ". Unknow field <Customer>."},
+        {"Invoice.ownCustomer-> = 1", ". Unknow field <ownCustomer>."},
+        {"Customer.code = 5 %", ". Unknow symbol <%>."},
+        {"Customer.code = 1 order", ". Unknow symbol <der>."},
+        {"Customer.code.x = 1", ". Unknow symbol <.x = 1>."},
+        {"Customer.name = 'Smith", ". Unterminated string"},
+        {"Customer.name = \"Smith'", ". Unterminated string"},
+        {"Invoice.amount = 1", ". <amount> cannot be used in a predicate."},
+        {"Customer.code = -5", ". Missing operand before <->."},
+        {"Customer = 5", ". Missing operand before <=>."},
+        {"NOT NOT Customer.vip", ". Missing operand before <NOT>."},
+        {"Customer.code = 5 Customer.code", ". Missing operator between two operands."},
+        {"Customer.vip NOT Customer.vip", ". Missing operator before <NOT>."},
+        {"Customer.code =", ". Missing operand after <=>."},
+        {"Customer", ". Missing operand."},
+        {" \t", ". Missing operand."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.predicate);
+        EXPECT_EQ(errorOf(cCustomerClass, c.predicate),
+                  std::make_pair(d_Long(3200), "Syntax error in query predicate" + std::string(c.detail)));
+    }
+}
+
+TEST_F(QueryTest, QueriesSeeOnlyWhatTheLastCommitStored)
+{
+    transaction.begin();
+    newCustomer("New", 50, 5, 0, false);
+    d_Ref<Customer> smith(oSQLLanguage::executeOne(database, cCustomerClass, "Customer.name = 'Smith'"));
+    ASSERT_NE(smith.ptr(), nullptr);
+    smith.delete_object();
+    EXPECT_EQ(oSQLLanguage::countObjects(database, cCustomerClass, "Customer.code = 5"), 2u);
+    EXPECT_EQ(oSQLLanguage::countObjects(database, cCustomerClass, ""), 4u);
+    transaction.commit();
+    EXPECT_EQ(select(cCustomerClass, "Customer.code = 5"), (Slots{3, 4}));
+    EXPECT_EQ(oSQLLanguage::countObjects(database->storage, cCustomerClass), 5u);
+}
+
+TEST_F(QueryTest, ResultsAreAppendedReferencesToTheQueriedClass)
+{
+    d_Varray<d_Ref_Any> result;
+    // Without a transaction the first match has no block to go into.
+    try {
+        oSQLLanguage::executeQuery(database, cCustomerClass, "Customer.code = 5", &result);
+        ADD_FAILURE() << "no error";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 3300);
+    }
+    transaction.begin();
+    oSQLLanguage::executeQuery(database, cCustomerClass, "Customer.code = 5", &result);
+    oSQLLanguage::executeQuery(database, cCustomerClass, "Customer.code = 5", &result);
+    EXPECT_THROW(oSQLLanguage::executeQuery(database, cCustomerClass, "Customer.code = ", &result), d_Error);
+    EXPECT_EQ(slotsOf(result), (Slots{0, 3, 0, 3}));
+    d_Ref_Any first = *result.create_iterator();
+    EXPECT_EQ(first.oid, oObjectId(1, database->storage->getId(), cCustomerClass, 0));
+    d_Ref<Customer> smith(first);
+    EXPECT_STREQ(smith->name.c_str(), "Smith");
+    transaction.commit();
+}
+
+TEST_F(QueryTest, ExecuteOneAnswersTheFirstMatchOrANullReference)
+{
+    d_Ref_Any jones = oSQLLanguage::executeOne(database, cCustomerClass, "NOT Customer.vip");
+    EXPECT_EQ(jones.oid, oObjectId(1, database->storage->getId(), cCustomerClass, 1));
+    EXPECT_EQ(oSQLLanguage::executeOne(database, cCustomerClass, "").oid.objectNumber, 0u);
+    EXPECT_EQ(oSQLLanguage::executeOne(database, cCustomerClass, "Customer.code = 99").oid.flag, 0);
+}
+
+TEST_F(QueryTest, ClassesWithoutAReferenceTable)
+{
+    const uint16_t unknownClass = 150;
+    EXPECT_EQ(oSQLLanguage::countObjects(database->storage, unknownClass), 0u);
+    EXPECT_EQ(oSQLLanguage::countObjects(database->storage, cInvoiceClass), 4u);
+    EXPECT_EQ(errorOf(unknownClass, ""), std::make_pair(d_Long(0), std::string()));
+    // A syntax error is found before the table is looked for.
+    EXPECT_EQ(errorOf(unknownClass, "%").first, 3200);
+}
+
+TEST_F(QueryTest, AClosedDatabaseIsRefused)
+{
+    database->close();
+    EXPECT_EQ(errorOf(cCustomerClass, ""),
+              std::make_pair(d_Long(1002), std::string("The database has already been closed")));
+}
+
+TEST_F(QueryTest, DamagedRecordsAreNeverReadPastAndNeverMatch)
+{
+    oStorage *storage = database->storage;
+    uint16_t customers = oInterfaceManager::getRefId(cCustomerClass);
+    uint16_t invoices = oInterfaceManager::getRefId(cInvoiceClass);
+    // Brown (slot 2) gets code 5 and a name block reaching past the record's end; Jones (slot 1)
+    // a record that ends inside its age.
+    char brown[19] = {};
+    uint32_t nameBlock[2] = {15, 100};
+    d_Short age = 45;
+    d_Long code = 5;
+    std::memcpy(brown, nameBlock, 8);
+    std::memcpy(brown + 8, &age, 2);
+    std::memcpy(brown + 10, &code, 4);
+    ASSERT_TRUE(storage->setRecord(customers, 2, sizeof brown, brown));
+    ASSERT_TRUE(storage->setRecord(customers, 1, 9, brown));
+    // Invoice 2 refers to a customer slot that does not exist, invoice 1 to Jones's short record.
+    char invoice[14] = {};
+    oObjectId missing(1, 0, cCustomerClass, 999);
+    std::memcpy(invoice + 4, &missing, 8);
+    ASSERT_TRUE(storage->setRecord(invoices, 2, sizeof invoice, invoice));
+
+    EXPECT_EQ(select(cCustomerClass, "Customer.code = 5"), (Slots{0, 2, 3}));
+    EXPECT_EQ(select(cCustomerClass, "Customer.code = 5 AND Customer.name != 'x'"), (Slots{0, 3}));
+    EXPECT_EQ(select(cCustomerClass, "Customer.age > 0"), (Slots{0, 2, 3}));
+    EXPECT_EQ(select(cInvoiceClass, "Invoice.ownCustomer.age > 0"), (Slots{0, 3}));
+    EXPECT_EQ(select(cInvoiceClass, "Invoice.number = 0"), (Slots{2}));
+}
+
+} // namespace
