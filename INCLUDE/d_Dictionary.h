@@ -37,8 +37,11 @@ template <class K, class V> bool d_Dictionary<K, V>::contains_key(const K &key)
 {
     position = this->create_iterator();
     while (position.not_done()) {
-        Pair pair = *position;
-        if (sameKey(pair.key, key))
+        // The key is compared where the block holds it, as a copy of the pair would have it (past the
+        // block's count, the default pair's key): a copy could find no memory for its text.
+        oCollBlock<Pair> *block = position.block.cachedObject;
+        if (position.index < block->getCount() ? sameKey(block->values.at(position.index).key, key)
+                                                : sameKey(Pair().key, key))
             return true;
         position.advance(false);
     }

@@ -81,8 +81,10 @@ template <class T> T *d_Ref<T>::ptr()
     if (!oid.isSet())
         return nullptr;
     if (d_Object *listed = d_Ref_Any::findListed(oid)) {
-        cachedObject = static_cast<T *>(listed);
-        stamp = d_Ref_Any::stampOf(listed);
+        // The object the transaction holds must be a T: a damaged identifier can name one of
+        // another compiled class (another kind of collection block, say) already loaded.
+        cachedObject = dynamic_cast<T *>(listed);
+        stamp = cachedObject ? d_Ref_Any::stampOf(listed) : 0;
         return cachedObject;
     }
     T *object = new (oid) T;

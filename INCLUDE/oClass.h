@@ -19,7 +19,7 @@ public:
     // Appends a data member placed at the next multiple of its alignment; a stored member takes
     // the next slot of the record's fixed area. The descriptor names a class as "Domain::Class".
     bool addProperty(const char *memberName, oMember::types type, enum oMember::persistent persistent,
-                     d_String classDescriptor);
+                     const d_String &classDescriptor);
     bool addMethod(const char *methodName, void (*function)());
 
     // The class a descriptor such as "System::oArray" names, or null.

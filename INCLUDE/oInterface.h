@@ -26,6 +26,15 @@ public:
     oMember *searchMember(const char *memberName) const;
     // Whether the class is the class of that name or derives from it (at any level).
     bool isKindOf(const char *className) const;
+    // Calls visit with every member in record order: the members of each base (every level down
+    // first), then the class's own.
+    template <class Visit> void forEachMember(Visit visit) const
+    {
+        for (uint32_t i = 0; i < bases.getCount(); ++i)
+            bases[i]->forEachMember(visit);
+        for (uint32_t i = 0; i < members.getCount(); ++i)
+            visit(members[i]);
+    }
 
     const char *getName() const { return name.c_str(); }
     uint16_t getId() const { return id; }

@@ -12,12 +12,19 @@ function(tessdb_odl_headers variable)
     list(APPEND headers ${directory}/${class}.h)
   endforeach()
   get_filename_component(odl ${SCHEMA_ODL} ABSOLUTE)
+  # An installed or host compiler is a file to depend on; one built in the tree is a target.
+  get_target_property(imported tessdb::tesselc IMPORTED)
+  if(imported)
+    set(compiler $<TARGET_FILE:tessdb::tesselc>)
+  else()
+    set(compiler tessdb::tesselc)
+  endif()
   add_custom_command(OUTPUT ${headers}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${directory}/db
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}/db
     COMMAND tessdb::tesselc ${odl} db/${SCHEMA_DATABASE}
     WORKING_DIRECTORY ${directory}
-    DEPENDS tessdb::tesselc ${odl}
+    DEPENDS ${compiler} ${odl}
     COMMENT "Compiling the ODL schema ${SCHEMA_DATABASE}"
     VERBATIM)
   set(${variable} ${headers} PARENT_SCOPE)

@@ -39,7 +39,7 @@ void oClass::setVirtual()
 }
 
 bool oClass::addProperty(const char *memberName, oMember::types type, enum oMember::persistent persistent,
-                         d_String classDescriptor)
+                         const d_String &classDescriptor)
 {
     if (type < oMember::tShort || type > oMember::tPointer)
         return false;

@@ -26,6 +26,16 @@ public:
     oArray<oQItem *> items;
 };
 
+// The token at the position into out, as d_String::take gives it; 3300 when out could not get the
+// memory for it, which would otherwise read as a token missing from the text.
+int32_t takeToken(const d_String &text, uint32_t position, d_String::modes mode, const char *set, d_String &out)
+{
+    int32_t end = text.take(position, mode, set, &out);
+    if (end >= 0 && out.length() != uint32_t(end) - position)
+        throw d_Error(3300);
+    return end;
+}
+
 // Appends a token the list then owns; without room the token goes and 3300 is raised.
 void append(oArray<oQItem *> &items, oQItem *token)
 {
@@ -179,8 +189,12 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     oStorage *storage = openStorage(database);
     uint16_t table = oInterfaceManager::getRefId(classId);
     TokenList parsed;
-    if (predicate && predicate[0] != '\0')
-        parse(database, d_String(predicate), parsed.items);
+    if (predicate && predicate[0] != '\0') {
+        d_String text(predicate);
+        if (!(text == predicate))
+            throw d_Error(3300);
+        parse(database, text, parsed.items);
+    }
     uint32_t slots;
     if (!storage->countRecords(table, slots))
         throw d_Error();
@@ -208,6 +222,8 @@ void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray
 {
     try {
         d_String work(predicate);
+        if (!(work == predicate.c_str()))
+            throw d_Error(3300);
         for (;;) {
             work.cut(0, work.jump(cBlanks, 0));
             if (work.length() == 0)
@@ -233,7 +249,7 @@ void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray
 int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text, oArray<oQItem *> &items)
 {
     d_String name(64, 64);
-    int32_t position = text.take(0, d_String::span, cNameCharacters, &name);
+    int32_t position = takeToken(text, 0, d_String::span, cNameCharacters, name);
     if (position < 0)
         return -1;
     oDomain *domain = database ? database->getDomain() : nullptr;
@@ -250,7 +266,7 @@ int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text
         else
             return position;
         d_String memberName(64, 64);
-        int32_t after = text.take(uint32_t(position), d_String::span, cNameCharacters, &memberName);
+        int32_t after = takeToken(text, uint32_t(position), d_String::span, cNameCharacters, memberName);
         if (after < 0)
             throw d_Error(3200) << ". Unknow field <" << name << ">.";
         // A reference whose target class is unknown leads nowhere a step could read.
@@ -284,17 +300,20 @@ int32_t oSQLLanguage::checkForString(const d_String &text, oArray<oQItem *> &ite
     if (quote[0] != '\'' && quote[0] != '"')
         return -1;
     d_String content("");
-    int32_t closing = characters[1] == quote[0] ? 1 : text.take(1, d_String::run, quote, &content);
+    int32_t closing = characters[1] == quote[0] ? 1 : takeToken(text, 1, d_String::run, quote, content);
     if (closing < 0 || characters[closing] != quote[0])
         throw d_Error(3200) << ". Unterminated string";
-    append(items, new oQValueString(content));
+    oQValueString *literal = new oQValueString(content);
+    append(items, literal);
+    if (!(literal->value == content.c_str()))
+        throw d_Error(3300);
     return closing + 1;
 }
 
 int32_t oSQLLanguage::searchForNumber(const d_String &text, oArray<oQItem *> &items)
 {
     d_String digits(64, 64);
-    int32_t position = text.take(0, d_String::span, cDigits, &digits);
+    int32_t position = takeToken(text, 0, d_String::span, cDigits, digits);
     if (position < 0)
         return -1;
     const int64_t largest = 2147483647;

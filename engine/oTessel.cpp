@@ -112,11 +112,14 @@ bool oTessel::registerSysClasses()
         } else if (layout.persistent) {
             cls->makePersistent();
         }
-        for (const MemberLayout &member : layout.members)
-            if (member.name)
-                whole = whole && cls->addProperty(member.name, member.type,
-                                                  member.stored ? oMember::stored : oMember::notStored,
-                                                  d_String(member.classDescriptor));
+        for (const MemberLayout &member : layout.members) {
+            if (!member.name)
+                continue;
+            d_String descriptor(member.classDescriptor);
+            whole = whole && descriptor == member.classDescriptor &&
+                    cls->addProperty(member.name, member.type, member.stored ? oMember::stored : oMember::notStored,
+                                     descriptor);
+        }
         if (!whole || !oInterfaceManager::registerInterface(oInterfaceManager::cSystemDomain, cls)) {
             delete cls;
             return false;

@@ -412,6 +412,29 @@ TEST_F(DamagedChain, ANameDictionaryThatLoopsAnswersLookupsWith1016)
     transaction.commit();
 }
 
+TEST_F(DamagedChain, AReferenceToAnObjectOfAnotherCompiledClassInTheTransactionIsNull)
+{
+    d_Ref<Order> order = orderWith(3);
+    transaction.begin();
+    // The name dictionary's first block made the order's list block: both are blocks (class 4), of
+    // two compiled classes.
+    const oObjectId &block = order->items.head.oid;
+    d_Dictionary<d_String, d_Ref_Any> *names = database->names.ptr();
+    names->head.setOid(block.flag, block.storageId, block.classId, block.objectNumber);
+    names->mark_modified();
+    transaction.commit();
+    transaction.begin();
+    int values;
+    EXPECT_EQ(walkError(order, values), 0);
+    try {
+        database->lookup_object("order");
+        ADD_FAILURE() << "found";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 1016);
+    }
+    transaction.commit();
+}
+
 TEST_F(DamagedChain, AStoredSchemaWhoseClassListLoopsIsNotOpened)
 {
     transaction.begin();

@@ -4,6 +4,9 @@
 // or fails with a d_Error naming an object that cannot be read.
 #include <gtest/gtest.h>
 
+// Processes are forked and killed: the test belongs to the POSIX build.
+#ifndef _WIN32
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -207,3 +210,5 @@ TEST_F(InterruptedCommit, KilledAfterARandomDelayTheDatabaseStillReads)
 }
 
 } // namespace
+
+#endif
