@@ -53,32 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
+    struct Reader {
+        void (*read)(const char *className, const char *domain, d_Binary &record);
+        const char *className;
+        const char *domain;
+    };
+    static const Reader readers[] = {
+        {readAs<Every>, "Every", "records"},
+        {readAs<Piece>, "Piece", "records"},
+        {readAs<oCollBlock<d_Ref_Any>>, "oCollBlock", "System"},
+        {readAs<oCollBlock<Pair>>, "oCollBlock", "System"},
+        {readAs<d_Dictionary<d_String, d_Ref_Any>>, "d_Dictionary", "System"},
+        {readAs<pDatabase>, "pDatabase", "System"},
+        {readAs<pClass>, "pClass", "System"},
+        {readAs<pProperty>, "pProperty", "System"},
+    };
+    const Reader &reader = readers[data[0] % (sizeof readers / sizeof readers[0])];
     d_Binary record(reinterpret_cast<const char *>(data + 1), uint32_t(size - 1));
-    switch (data[0] % 8) {
-    case 0:
-        readAs<Every>("Every", "records", record);
-        break;
-    case 1:
-        readAs<Piece>("Piece", "records", record);
-        break;
-    case 2:
-        readAs<oCollBlock<d_Ref_Any>>("oCollBlock", "System", record);
-        break;
-    case 3:
-        readAs<oCollBlock<Pair>>("oCollBlock", "System", record);
-        break;
-    case 4:
-        readAs<d_Dictionary<d_String, d_Ref_Any>>("d_Dictionary", "System", record);
-        break;
-    case 5:
-        readAs<pDatabase>("pDatabase", "System", record);
-        break;
-    case 6:
-        readAs<pClass>("pClass", "System", record);
-        break;
-    default:
-        readAs<pProperty>("pProperty", "System", record);
-        break;
-    }
+    reader.read(reader.className, reader.domain, record);
     return 0;
 }

@@ -82,7 +82,10 @@ protected:
             ::setenv("TMPDIR", "/dev/shm", 1);
 #endif
     }
-    void TearDown() override { oMemoryManager::failAfter(-1); }
+    void TearDown() override
+    {
+        oMemoryManager::failAfter(-1);
+    }
 
     // The scenario with the switch set to refuse allocation n; kinds receives each step's outcome.
     // Answers whether the refusal came.
@@ -186,9 +189,8 @@ TEST_F(AllocationFailure, EveryRefusedAllocationTakesTheExhaustionPath)
     // (1016) or a commit that cannot write (3600); in the reading, a start that did not register
     // the system's classes (2000), 3100 on open, no object loaded (1016), no block, key or token
     // (3300), and the order's name not found when the work that would have named it failed (1005).
-    const std::set<long> allowed[] = {{cDone, 3102},
-                                      {cDone, cNoObject, 1016, 3300, 3600},
-                                      {cDone, 1005, 1016, 2000, 3100, 3300}};
+    const std::set<long> allowed[] = {
+        {cDone, 3102}, {cDone, cNoObject, 1016, 3300, 3600}, {cDone, 1005, 1016, 2000, 3100, 3300}};
     long n = 0;
     for (;; ++n) {
         std::vector<long> kinds;

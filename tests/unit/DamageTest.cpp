@@ -112,12 +112,12 @@ TEST_P(DamagedFiles, EndInTheirErrorOrACorrectRead)
 {
     std::string path = temp.file("every");
     makeEveryDatabase(path);
-    std::string pristine = temp.file("pristine");
+    std::filesystem::path pristine = std::filesystem::path(temp.path()) / "pristine";
     std::filesystem::create_directory(pristine);
     for (const auto &file : std::filesystem::directory_iterator(temp.path()))
         if (file.is_regular_file())
-            std::filesystem::copy_file(file.path(), pristine + "/" + file.path().filename().string());
-    EveryReading undamaged = readIn(pristine + "/every");
+            std::filesystem::copy_file(file.path(), pristine / file.path().filename());
+    EveryReading undamaged = readIn((pristine / "every").string());
     ASSERT_TRUE(undamaged.errors.empty());
 
     GetParam().apply(temp.dir());
@@ -323,53 +323,66 @@ protected:
         d_Ref<Order> order = new (database, "Order") Order;
         for (int i = 0; i < count; ++i)
             order->items.insert_element(d_Ref<Item>(newItem("i", i)));
-        database->set_object_name(d_Ref_Any(order.ptr()), "order");
+        database->set_object_name(d_Ref_Any(order.ptr()), ("order " + std::to_string(count)).c_str());
         transaction.commit();
         return order;
     }
 
-    long walkError(d_Ref<Order> &order, int &values)
+    // The kind of the d_Error the step ends in, or 0.
+    static long errorOf(const std::function<void()> &step)
     {
-        values = 0;
         try {
-            d_Iterator<d_Ref<Item>> walk = order->items.create_iterator();
-            d_Ref<Item> item;
-            while (walk.next(item))
-                ++values;
+            step();
         } catch (const d_Error &error) {
             return error.get_kind();
         }
         return 0;
     }
 
+    // Walks the order's list, counting the values met; the kind of the error that ends it, or 0.
+    long walkError(d_Ref<Order> &order, int &values)
+    {
+        values = 0;
+        return errorOf([&] {
+            d_Iterator<d_Ref<Item>> walk = order->items.create_iterator();
+            d_Ref<Item> item;
+            while (walk.next(item))
+                ++values;
+        });
+    }
+
+    long lookupError(const char *name)
+    {
+        return errorOf([&] { database->lookup_object(name); });
+    }
+
     d_Transaction transaction;
 };
 
-TEST_F(DamagedChain, AWalkOverABlockThatNamesItselfEndsIn1016)
+TEST_F(DamagedChain, AWalkThatComesBackToABlockItPassedEndsIn1016)
 {
-    d_Ref<Order> order = orderWith(5);
-    transaction.begin();
-    loop(order->items, 0, 0);
-    transaction.begin();
-    int values;
-    EXPECT_EQ(walkError(order, values), 1016);
-    // The step behind the fifth value, back to the block itself, is refused.
-    EXPECT_EQ(values, 4);
-    transaction.commit();
-}
-
-TEST_F(DamagedChain, AWalkThatLeadsBackToAnEarlierBlockEndsIn1016)
-{
-    d_Ref<Order> order = orderWith(3 * 64 + 1);
-    transaction.begin();
-    loop(order->items, 3, 1);
-    transaction.begin();
-    int values;
-    EXPECT_EQ(walkError(order, values), 1016);
-    // Every value of the four blocks once, and some again before the loop shows.
-    EXPECT_GE(values, 3 * 64 + 1);
-    EXPECT_LT(values, 3 * (3 * 64 + 1));
-    transaction.commit();
+    const struct {
+        const char *what;
+        int values;
+        int from, to;    // the block whose next is damaged, and the block it names
+        int least, most; // the values the walk meets before it ends
+    } loops[] = {
+        // The step behind the fifth value, back to the block itself, is refused.
+        {"a block that names itself", 5, 0, 0, 4, 4},
+        // Every value of the four blocks once, and some again before the loop shows.
+        {"a block that names an earlier one", 3 * 64 + 1, 3, 1, 3 * 64 + 1, 3 * (3 * 64 + 1)},
+    };
+    for (const auto &damage : loops) {
+        d_Ref<Order> order = orderWith(damage.values);
+        transaction.begin();
+        loop(order->items, damage.from, damage.to);
+        transaction.begin();
+        int values;
+        EXPECT_EQ(walkError(order, values), 1016) << damage.what;
+        EXPECT_GE(values, damage.least) << damage.what;
+        EXPECT_LE(values, damage.most) << damage.what;
+        transaction.commit();
+    }
 }
 
 TEST_F(DamagedChain, RemoveAllDeletesEachBlockOfALoopOnce)
@@ -403,12 +416,7 @@ TEST_F(DamagedChain, ANameDictionaryThatLoopsAnswersLookupsWith1016)
     transaction.begin();
     // Names before the loop are found; a search for one that is not there meets the loop.
     EXPECT_EQ(d_Ref<Item>(database->lookup_object("item 69"))->price, 69);
-    try {
-        database->lookup_object("absent");
-        ADD_FAILURE() << "found";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 1016);
-    }
+    EXPECT_EQ(lookupError("absent"), 1016);
     transaction.commit();
 }
 
@@ -426,12 +434,7 @@ TEST_F(DamagedChain, AReferenceToAnObjectOfAnotherCompiledClassInTheTransactionI
     transaction.begin();
     int values;
     EXPECT_EQ(walkError(order, values), 0);
-    try {
-        database->lookup_object("order");
-        ADD_FAILURE() << "found";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 1016);
-    }
+    EXPECT_EQ(lookupError("order 3"), 1016);
     transaction.commit();
 }
 
@@ -440,12 +443,7 @@ TEST_F(DamagedChain, AStoredSchemaWhoseClassListLoopsIsNotOpened)
     transaction.begin();
     d_Ref<pDatabase> root{d_Ref_Any(oObjectId(1, 0, 6, 1))};
     loop(root->classes, 0, 0);
-    try {
-        reopen();
-        FAIL() << "opened";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 3100);
-    }
+    EXPECT_EQ(errorOf([&] { reopen(); }), 3100);
 }
 
 } // namespace

@@ -64,7 +64,8 @@ const int cTotalRecords = cGroups * (cGroupPieces + 1) + 2;
 
 // The large commit, in a child: groups of new pieces, each followed by a new Every that links and
 // lists them and is named, then the existing Everys changed (their images grow and move), and a
-// new piece deleted again. Ends the child when it is done; ready is written to once the commit is about to start.
+// new piece deleted again. Ends the child when it is done; ready is written to once the commit is
+// about to start.
 void commitMuch(const std::string &path, int ready)
 {
     oTessel::init();
