@@ -1,0 +1,21 @@
+#include "Files.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+uint64_t directoryBytes(const std::string &directory)
+{
+    uint64_t bytes = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(directory))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
+
+void copyDirectory(const std::string &source, const std::string &target)
+{
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fs::copy(source, target, fs::copy_options::recursive);
+}
