@@ -28,13 +28,25 @@ public:
     // Equal when all eight bytes are.
     bool operator==(const oObjectId &other) const { return std::memcmp(this, &other, 8) == 0; }
     bool operator!=(const oObjectId &other) const { return !(*this == other); }
-    // Unsigned byte-by-byte order of the stored bytes: the order of the object cache.
-    bool operator<(const oObjectId &other) const { return std::memcmp(this, &other, 8) < 0; }
+    // Unsigned byte-by-byte order of the stored bytes: the order of the object cache. The bytes
+    // compare as one big-endian number.
+    bool operator<(const oObjectId &other) const { return orderKey() < other.orderKey(); }
 
     uint8_t flag;
     uint8_t storageId;
     uint16_t classId;
     uint32_t objectNumber;
+
+private:
+    uint64_t orderKey() const
+    {
+        unsigned char bytes[8];
+        std::memcpy(bytes, this, 8);
+        uint64_t key = 0;
+        for (unsigned char byte : bytes)
+            key = key << 8 | byte;
+        return key;
+    }
 };
 
 static_assert(sizeof(oObjectId) == 8, "an object identifier is eight bytes");

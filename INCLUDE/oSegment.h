@@ -66,8 +66,7 @@ private:
     bool adopt(types newType, oSegmentInfo *newInfo);
     // Leaves the segment closed after a failed create or open.
     bool abandon();
-    // Remaps the file at the new space; on failure the file keeps (or gets back) a size that the
-    // info then records, and stays mapped.
+    // Lengthens the file and its mapping to the new space; on failure both stay as they were.
     bool growTo(uint32_t newSpace);
 
     oFile file;

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +31,6 @@ const uint32_t cRatioTargetFrom = 100000;
 const double cRatioTarget = 1.0;
 const double cScalingTarget = 1.5;
 const double cPeakTargetMegabytes = 600;
-
-// The system whose fixtures a system reads: SQLite's settings do not change its files.
-std::string fixtureSystem(const std::string &system)
-{
-    return system == "tessdb" ? system : "sqlite";
-}
 
 // The objects a scenario's time is shared by: invoices in the path scenario, customers elsewhere.
 double perObjectMicroseconds(double seconds, uint32_t size)
@@ -75,8 +68,8 @@ Driver::Driver(const std::string &workDirectory, const std::vector<uint32_t> &si
 {
 }
 
-RunReport Driver::runChild(const std::string &system, const std::string &action, uint32_t size,
-                           const std::string &directory) const
+Driver::Report Driver::runChild(const std::string &system, const std::string &session, uint32_t size,
+                                const std::string &directory) const
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -89,7 +82,7 @@ RunReport Driver::runChild(const std::string &system, const std::string &action,
         ::dup2(channel[1], STDOUT_FILENO);
         ::close(channel[0]);
         ::close(channel[1]);
-        const char *arguments[] = {"tessbench", "--child", system.c_str(), action.c_str(), count.c_str(),
+        const char *arguments[] = {"tessbench", "--child", system.c_str(), session.c_str(), count.c_str(),
                                    directory.c_str(), nullptr};
         ::execv("/proc/self/exe", const_cast<char *const *>(arguments));
         std::_Exit(127);
@@ -101,107 +94,84 @@ RunReport Driver::runChild(const std::string &system, const std::string &action,
         output.append(buffer, size_t(got));
     ::close(channel[0]);
     int status = 0;
-    struct rusage usage = {};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(system + " " + action + " " + count + " failed");
-    RunReport report;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(system + " " + session + " " + count + " failed");
+    Report report;
     std::istringstream lines(output);
     std::string name;
-    while (lines >> name) {
-        if (name == "seconds")
-            lines >> report.seconds;
-        else if (name == "result")
-            lines >> report.result;
-        else if (name == "bytes")
-            lines >> report.bytes;
-    }
-    report.peakKilobytes = usage.ru_maxrss;
+    double value;
+    while (lines >> name >> value)
+        report[name] = value;
     return report;
 }
 
-std::string Driver::fixture(const std::string &kind, uint32_t size, const std::string &system) const
+void Driver::record(const Report &report, uint32_t size, const std::string &system)
 {
-    return work + "/fixtures/" + fixtureSystem(system) + "-" + kind + "-" + std::to_string(size);
-}
-
-void Driver::prepareFixtures(uint32_t size)
-{
-    for (const std::string &system : {std::string("tessdb"), std::string("sqlite")})
-        for (const std::string &kind : {std::string("customers"), std::string("invoices")}) {
-            std::string directory = fixture(kind, size, system);
-            fs::create_directories(directory);
-            runChild(system, kind, size, directory);
-        }
-}
-
-std::string Driver::runDirectory(unsigned scenario, uint32_t size, const std::string &system) const
-{
-    std::string fresh = work + "/run";
-    switch (scenario) {
-    case 1:
-        fs::remove_all(fresh);
-        fs::create_directories(fresh);
-        return fresh;
-    case 4:
-        return fixture("invoices", size, system);
-    case 5:
-        copyDirectory(fixture("customers", size, system), fresh);
-        return fresh;
-    default:
-        return fixture("customers", size, system);
+    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario) {
+        std::string number = std::to_string(scenario);
+        auto seconds = report.find("seconds" + number);
+        if (seconds == report.end())
+            continue;
+        Runs &runs = measured[Key{scenario, size, system}];
+        runs.seconds.push_back(seconds->second);
+        runs.results.push_back(uint64_t(report.at("result" + number)));
+        auto peak = report.find("peak" + number);
+        if (peak != report.end())
+            runs.peakKilobytes.push_back(peak->second);
+        auto bytes = report.find("bytes" + number);
+        if (bytes != report.end())
+            runs.bytes = uint64_t(bytes->second);
     }
 }
 
 void Driver::runAll()
 {
     for (uint32_t size : sizes) {
-        std::cerr << "N = " << size << ": fixtures" << std::flush;
-        prepareFixtures(size);
-        for (unsigned scenario = 1; scenario <= cScenarios; ++scenario) {
-            std::cerr << ", " << scenario << std::flush;
-            // Runs of the systems take turns, so that a slow spell of the machine falls on all.
-            for (unsigned run = 0; run < runs; ++run)
-                for (const std::string &system : systems()) {
-                    std::string directory = runDirectory(scenario, size, system);
-                    reports[Key{scenario, size, system}].push_back(
-                        runChild(system, std::to_string(scenario), size, directory));
-                }
+        std::cerr << "N = " << size << ", run" << std::flush;
+        for (unsigned run = 1; run <= runs; ++run) {
+            std::cerr << " " << run << std::flush;
+            // The systems take turns, so that a slow spell of the machine falls on all of them.
+            for (const std::string &system : systems()) {
+                std::string customers = work + "/" + system + "-customers";
+                std::string invoices = work + "/" + system + "-invoices";
+                makeEmptyDirectory(customers);
+                makeEmptyDirectory(invoices);
+                record(runChild(system, "session", size, customers), size, system);
+                record(runChild(system, "paths", size, invoices), size, system);
+                record(runChild(system, "reopen", size, customers), size, system);
+                fs::remove_all(customers);
+                fs::remove_all(invoices);
+            }
         }
         std::cerr << std::endl;
-        fs::remove_all(work + "/fixtures");
-        fs::remove_all(work + "/run");
     }
 }
 
 double Driver::median(const Key &key) const
 {
-    std::vector<double> seconds;
-    for (const RunReport &report : reports.at(key))
-        seconds.push_back(report.seconds);
-    return middleOf(seconds);
+    return middleOf(measured.at(key).seconds);
 }
 
-long Driver::medianPeak(const Key &key) const
+double Driver::medianPeak(uint32_t size, const std::string &system) const
 {
-    std::vector<long> peaks;
-    for (const RunReport &report : reports.at(key))
-        peaks.push_back(report.peakKilobytes);
-    return middleOf(peaks);
+    return middleOf(measured.at(Key{1, size, system}).peakKilobytes);
 }
 
 bool Driver::resultsAgree(unsigned scenario, uint32_t size) const
 {
-    const std::vector<RunReport> &own = reports.at(Key{scenario, size, "tessdb"});
+    uint64_t own = measured.at(Key{scenario, size, "tessdb"}).results.front();
     for (const std::string &system : systems())
-        for (const RunReport &report : reports.at(Key{scenario, size, system}))
-            if (report.result != own.front().result)
+        for (uint64_t result : measured.at(Key{scenario, size, system}).results)
+            if (result != own)
                 return false;
     return true;
 }
 
 void Driver::printTable() const
 {
-    std::printf("\nMedian of %u runs per cell, each run a process of its own; times in milliseconds.\n", runs);
+    std::printf("\nMedian of %u runs per cell; times in milliseconds. Scenarios 1, 2, 3 and 5 run in turn in one\n"
+                "process on one database, 4 in a process of its own, 6 in a new process on the database of 5.\n",
+                runs);
     std::printf("ratio = tessdb / SQLite (journal_mode=OFF, synchronous=OFF); SQLite default settings for reference.\n\n");
     std::printf("%-24s %9s %11s %11s %7s %14s %12s  %s\n", "scenario", "N", "tessdb", "SQLite", "ratio",
                 "SQLite default", "tessdb us/obj", "results");
@@ -232,18 +202,18 @@ void Driver::printTable() const
         std::printf("  %-24s %6.2f\n", cScenarioNames[scenario - 1], growth);
     }
 
-    std::printf("\nScenario 1: peak memory of the process (median, MB) and database bytes per object\n");
-    std::printf("(growth of the database files over the empty database, divided by N):\n");
+    std::printf("\nScenario 1: peak memory of the process when it has committed (median, MB), and database bytes\n");
+    std::printf("per object");
+    std::printf(" (growth of the database files over the empty database, divided by N):\n");
     std::printf("%9s %12s %12s %16s %16s\n", "N", "tessdb MB", "SQLite MB", "tessdb B/obj", "SQLite B/obj");
     double largestPeak = 0;
     for (uint32_t size : sizes) {
-        const RunReport &own = reports.at(Key{1, size, "tessdb"}).front();
-        const RunReport &sqlite = reports.at(Key{1, size, "sqlite"}).front();
-        double ownPeak = medianPeak(Key{1, size, "tessdb"}) / 1024.0;
+        double ownPeak = medianPeak(size, "tessdb") / 1024.0;
         if (size == largest)
             largestPeak = ownPeak;
-        std::printf("%9u %12.1f %12.1f %16.1f %16.1f\n", size, ownPeak, medianPeak(Key{1, size, "sqlite"}) / 1024.0,
-                    double(own.bytes) / size, double(sqlite.bytes) / size);
+        std::printf("%9u %12.1f %12.1f %16.1f %16.1f\n", size, ownPeak, medianPeak(size, "sqlite") / 1024.0,
+                    double(measured.at(Key{1, size, "tessdb"}).bytes) / size,
+                    double(measured.at(Key{1, size, "sqlite"}).bytes) / size);
     }
 
     std::printf("\nTargets:\n");

@@ -1,5 +1,9 @@
-// Runs every scenario of every system in child processes of its own, a number of times per size,
-// and prints the medians side by side.
+// Runs the scenarios of every system in child processes, a number of times per size, and prints
+// the medians side by side.
+//
+// One run of a system is three processes: a session that creates a database and runs scenarios
+// 1, 2, 3 and 5 on it in turn; a session that creates the invoices of the path scenario and runs
+// scenario 4; and a process that reopens the first database and runs scenario 6.
 #ifndef TESSBENCH_DRIVER_H
 #define TESSBENCH_DRIVER_H
 
@@ -7,14 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// What one child process reports of one run.
-struct RunReport {
-    double seconds = 0;
-    uint64_t result = 0;
-    uint64_t bytes = 0;
-    long peakKilobytes = 0;
-};
 
 class Driver {
 public:
@@ -34,22 +30,27 @@ private:
         std::string system;
         bool operator<(const Key &other) const;
     };
+    // What the runs of one scenario reported.
+    struct Runs {
+        std::vector<double> seconds;
+        std::vector<double> peakKilobytes;
+        std::vector<uint64_t> results;
+        uint64_t bytes = 0;
+    };
+    typedef std::map<std::string, double> Report;
 
-    RunReport runChild(const std::string &system, const std::string &action, uint32_t size,
-                       const std::string &directory) const;
-    void prepareFixtures(uint32_t size);
-    // The directory a run works in; a writing run gets a fresh one.
-    std::string runDirectory(unsigned scenario, uint32_t size, const std::string &system) const;
-    std::string fixture(const std::string &kind, uint32_t size, const std::string &system) const;
-
+    // Runs a child process and answers the named values it printed.
+    Report runChild(const std::string &system, const std::string &session, uint32_t size,
+                    const std::string &directory) const;
+    void record(const Report &report, uint32_t size, const std::string &system);
     double median(const Key &key) const;
-    long medianPeak(const Key &key) const;
+    double medianPeak(uint32_t size, const std::string &system) const;
     bool resultsAgree(unsigned scenario, uint32_t size) const;
 
     std::string work;
     std::vector<uint32_t> sizes;
     unsigned runs;
-    std::map<Key, std::vector<RunReport>> reports;
+    std::map<Key, Runs> measured;
 };
 
 #endif

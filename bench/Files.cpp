@@ -13,9 +13,13 @@ uint64_t directoryBytes(const std::string &directory)
     return bytes;
 }
 
+void makeEmptyDirectory(const std::string &directory)
+{
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+}
+
 void copyDirectory(const std::string &source, const std::string &target)
 {
-    fs::remove_all(target);
-    fs::create_directories(target);
     fs::copy(source, target, fs::copy_options::recursive);
 }

@@ -1,11 +1,12 @@
 // Compares this engine with SQLite on the scenarios of the sample schema.
 //
 // Usage: tessbench --work DIR [--runs R] [--sizes N,N,...]
-// Every measured run is a child process of its own (tessbench --child SYSTEM ACTION N DIR), so
-// that each starts cold and its peak memory is its own.
+// The scenarios run in child processes (tessbench --child SYSTEM SESSION N DIR), so that a reopened
+// database starts cold and each process's peak memory is its own.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -29,43 +30,55 @@ std::unique_ptr<Workload> workloadFor(const std::string &system)
     throw std::runtime_error("unknown system " + system);
 }
 
-// Runs one action on a database directory and prints what the driver reads: the seconds of the
-// measured part, the scenario's result and, for a new database, the bytes its objects added.
-void runChild(const std::string &system, const std::string &action, uint32_t size, const std::string &directory)
+// Times one scenario and prints what the driver reads: its seconds and its result.
+template <class Work> void measure(unsigned scenario, Work work)
+{
+    typedef std::chrono::steady_clock Clock;
+    Clock::time_point start = Clock::now();
+    uint64_t result = work();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("seconds%u %.9f\nresult%u %llu\n", scenario, seconds, scenario,
+                static_cast<unsigned long long>(result));
+}
+
+// The most memory this process has held so far, in kilobytes.
+long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Runs one session of a system on a database directory (see Driver.h).
+void runChild(const std::string &system, const std::string &session, uint32_t size, const std::string &directory)
 {
     std::unique_ptr<Workload> workload = workloadFor(system);
-    typedef std::chrono::steady_clock Clock;
-    Clock::time_point start;
-    uint64_t result = 0;
-    uint64_t bytes = 0;
-    if (action == "customers" || action == "invoices" || action == "1") {
+    if (session == "session") {
         workload->createEmpty(directory);
         uint64_t empty = directoryBytes(directory);
         workload->open(directory);
-        start = Clock::now();
-        result = action == "invoices" ? workload->createInvoices(size) : workload->createCustomers(size);
-        bytes = directoryBytes(directory) - empty;
-    } else if (action == "6") {
-        start = Clock::now();
+        measure(1, [&] { return workload->createCustomers(size); });
+        std::printf("peak1 %ld\nbytes1 %llu\n", peakKilobytes(),
+                    static_cast<unsigned long long>(directoryBytes(directory) - empty));
+        measure(2, [&] { return workload->countCustomersWithCode(cCodeSought); });
+        measure(3, [&] { return workload->readAllCustomers(); });
+        measure(5, [&] { return workload->updateAllCustomers(); });
+    } else if (session == "paths") {
+        workload->createEmpty(directory);
         workload->open(directory);
-        result = workload->countCustomersWithCode(cCodeSought);
+        workload->createInvoices(size);
+        measure(4, [&] { return workload->countInvoicesOfCode(cCodeSought); });
+    } else if (session == "reopen") {
+        measure(6, [&] {
+            workload->open(directory);
+            return workload->countCustomersWithCode(cCodeSought);
+        });
     } else {
-        workload->open(directory);
-        start = Clock::now();
-        if (action == "2")
-            result = workload->countCustomersWithCode(cCodeSought);
-        else if (action == "3")
-            result = workload->readAllCustomers();
-        else if (action == "4")
-            result = workload->countInvoicesOfCode(cCodeSought);
-        else if (action == "5")
-            result = workload->updateAllCustomers();
-        else
-            throw std::runtime_error("unknown action " + action);
+        throw std::runtime_error("unknown session " + session);
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("seconds %.9f\nresult %llu\nbytes %llu\n", seconds, static_cast<unsigned long long>(result),
-                static_cast<unsigned long long>(bytes));
 }
 
 std::vector<uint32_t> parseSizes(const char *text)

@@ -102,6 +102,9 @@ bool oObjectManager::createObject(d_Object *object)
     if (!reserveSlot(storageOf(object), object->oid.classId, slot))
         return false;
     object->oid.objectNumber = slot;
+    // The object may be listed under its former identifier.
+    for (uint32_t i = 0; i < transactions.getCount(); ++i)
+        transactions[i]->identityChanged();
     return true;
 }
 

@@ -68,29 +68,15 @@ bool oSegment::open(const char *path, types newType, oSegmentInfo *newInfo)
 
 bool oSegment::growTo(uint32_t newSpace)
 {
-    // A head lives in the mapping that is about to go.
-    oSegmentInfo kept = *info;
-    file.unmap();
-    char *address;
-    file.getMapAddress(address);
-    if (address)
-        return false;
-    bool grown = file.setSize(newSpace) && file.map();
-    if (!grown) {
-        file.setSize(kept.space);
-        if (!file.map()) {
-            info = nullptr;
-            return false;
-        }
-    }
-    kept.space = file.getMapLength();
+    bool grown = file.grow(newSpace);
+    // A head moves with the mapping.
     if (type == tHeaded) {
-        file.set(0, cHeadSize, reinterpret_cast<const char *>(&kept));
+        char *address;
         file.getMapAddress(address);
         info = reinterpret_cast<oSegmentInfo *>(address);
-    } else {
-        info->space = kept.space;
     }
+    if (grown)
+        info->space = newSpace;
     return grown;
 }
 
