@@ -294,9 +294,11 @@ void d_Transaction::indexListed() const
     d_Object *unbuilt = lastNewPending ? lastNew : nullptr;
     for (; indexedCount < objects.getCount(); ++indexedCount) {
         d_Object *object = objects[indexedCount];
+        if (!object)
+            continue;
         if (object == unbuilt)
             break;
-        if (object && !index.insert(object))
+        if (!index.insert(object))
             duplicatesListed = true;
     }
 }
