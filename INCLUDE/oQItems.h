@@ -147,11 +147,8 @@ public:
 // A reference member on a path: its value leads to the record that the next step reads.
 class TESSDB_API oQValueRef : public oQValue {
 public:
-    oQValueRef() : oQValue(tRef), next(nullptr), target(d_Binary::dStartSize, d_Binary::dStep) {}
-    explicit oQValueRef(const d_Ref_Any &value)
-        : oQValue(tRef), value(value), next(nullptr), target(d_Binary::dStartSize, d_Binary::dStep)
-    {
-    }
+    oQValueRef() : oQValue(tRef), next(nullptr) {}
+    explicit oQValueRef(const d_Ref_Any &value) : oQValue(tRef), value(value), next(nullptr) {}
     // The later steps of the path go with it.
     ~oQValueRef() { delete next; }
     // Only the identifier is stored.
@@ -159,8 +156,6 @@ public:
 
     d_Ref_Any value;
     oQValue *next;
-    // The referenced record, kept across records so that each step reuses one buffer.
-    d_Binary target;
 };
 
 #endif

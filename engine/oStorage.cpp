@@ -320,12 +320,24 @@ bool oStorage::setRecord(uint32_t segment, uint32_t slot, uint32_t count, const 
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const
 {
     target.clear();
+    oRecordView view;
+    return viewRecord(segment, slot, view) && target.set(view.getData(), 0, view.getLength());
+}
+
+bool oStorage::viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) const
+{
     oRefSeg *table = loadSlot(segment, slot);
     if (!table || !table->record.used)
         return false;
     const oRefRecord &record = table->record;
     oDataSeg *data = dataSegs[record.dataSegment];
-    return data && data->getRecord(record.offset, record.length, target);
+    uint32_t full;
+    char *address;
+    if (!data || !data->getFull(full) || uint64_t(record.offset) + record.length > full ||
+        !data->getDirect(record.offset, address))
+        return false;
+    view.show(address, record.length);
+    return true;
 }
 
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char *&block) const
