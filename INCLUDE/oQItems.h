@@ -18,6 +18,11 @@ public:
     // Token lists own their tokens through this base.
     virtual ~oQItem() {}
 
+    // A query makes and drops values for every record it reads: the blocks of small tokens are
+    // kept for the next token instead of going back to the allocator each time.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
+
     oQItem(const oQItem &) = delete;
     oQItem &operator=(const oQItem &) = delete;
 

@@ -47,6 +47,8 @@ public:
     bool del(uint32_t count);
     // The address of an offset in the mapping; callers keep within the used part.
     bool getDirect(uint32_t offset, char *&address) const;
+    // The address of a range inside the used part, for reading in place; null beyond it.
+    const char *view(uint32_t offset, uint32_t count) const;
     bool getFull(uint32_t &full) const;
     bool sync() { return file.sync(); }
     bool destroy() { return true; }

@@ -110,6 +110,9 @@ private:
     bool abandon();
     // The segment holding the slot's record in its buffer, or null for no segment or no slot.
     oRefSeg *loadSlot(uint32_t segment, uint32_t slot) const;
+    // Where the record's image lies in its data segment's mapping; null when it lies outside the
+    // used part or the data segment does not exist.
+    const char *imageOf(const oRefRecord &record) const;
     // Appends an image to data segment 0, the one that holds every image.
     bool appendImage(uint32_t count, const char *bytes, uint32_t &offset);
 

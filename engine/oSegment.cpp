@@ -139,6 +139,15 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     return true;
 }
 
+const char *oSegment::view(uint32_t offset, uint32_t count) const
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return nullptr;
+    char *address;
+    file.getMapAddress(address);
+    return address + offset;
+}
+
 bool oSegment::getFull(uint32_t &full) const
 {
     if (!usable())

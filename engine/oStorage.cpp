@@ -317,26 +317,30 @@ bool oStorage::setRecord(uint32_t segment, uint32_t slot, uint32_t count, const 
     return table->setRecord(slot);
 }
 
+const char *oStorage::imageOf(const oRefRecord &record) const
+{
+    oDataSeg *data = dataSegs[record.dataSegment];
+    return data ? data->viewRecord(record.offset, record.length) : nullptr;
+}
+
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const
 {
     target.clear();
-    oRecordView view;
-    return viewRecord(segment, slot, view) && target.set(view.getData(), 0, view.getLength());
+    oRefSeg *table = loadSlot(segment, slot);
+    const char *image = table && table->record.used ? imageOf(table->record) : nullptr;
+    return image && target.set(image, 0, table->record.length);
 }
 
 bool oStorage::viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) const
 {
-    oRefSeg *table = loadSlot(segment, slot);
-    if (!table || !table->record.used)
+    oRefSeg *table = refSegs[segment];
+    const oRefRecord *stored;
+    if (!table || !table->viewRecord(slot, stored) || !stored->used)
         return false;
-    const oRefRecord &record = table->record;
-    oDataSeg *data = dataSegs[record.dataSegment];
-    uint32_t full;
-    char *address;
-    if (!data || !data->getFull(full) || uint64_t(record.offset) + record.length > full ||
-        !data->getDirect(record.offset, address))
+    const char *image = imageOf(*stored);
+    if (!image)
         return false;
-    view.show(address, record.length);
+    view.show(image, stored->length);
     return true;
 }
 
