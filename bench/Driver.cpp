@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,24 @@ template <class T> T middleOf(std::vector<T> values)
         return T();
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Touches every page of a new anonymous mapping once: the cost of memory that a process has not
+// used before, which every object, image and record of a large transaction pays.
+double timeFreshPages()
+{
+    const size_t length = 64u << 20;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return 0;
+    volatile char *bytes = static_cast<char *>(memory);
+    auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < length; at += page)
+        bytes[at] = 1;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::munmap(memory, length);
+    return seconds * 1e6 / double(length / page);
 }
 
 } // namespace
@@ -115,6 +135,7 @@ void Driver::record(const Report &report, uint32_t size, const std::string &syst
         Runs &runs = measured[Key{scenario, size, system}];
         runs.seconds.push_back(seconds->second);
         runs.results.push_back(uint64_t(report.at("result" + number)));
+        runs.faults.push_back(report.at("faults" + number));
         auto peak = report.find("peak" + number);
         if (peak != report.end())
             runs.peakKilobytes.push_back(peak->second);
@@ -126,6 +147,7 @@ void Driver::record(const Report &report, uint32_t size, const std::string &syst
 
 void Driver::runAll()
 {
+    freshPageMicroseconds = timeFreshPages();
     for (uint32_t size : sizes) {
         std::cerr << "N = " << size << ", run" << std::flush;
         for (unsigned run = 1; run <= runs; ++run) {
@@ -150,6 +172,11 @@ void Driver::runAll()
 double Driver::median(const Key &key) const
 {
     return middleOf(measured.at(key).seconds);
+}
+
+double Driver::medianFaults(const Key &key) const
+{
+    return middleOf(measured.at(key).faults);
 }
 
 double Driver::medianPeak(uint32_t size, const std::string &system) const
@@ -215,6 +242,15 @@ void Driver::printTable() const
                     double(measured.at(Key{1, size, "tessdb"}).bytes) / size,
                     double(measured.at(Key{1, size, "sqlite"}).bytes) / size);
     }
+
+    std::printf("\nPages each process was given (minor page faults) per object at N = %u, median; the first touch\n"
+                "of a fresh 4 KiB page took %.1f us on this machine:\n",
+                largest, freshPageMicroseconds);
+    std::printf("  %-24s %12s %12s\n", "scenario", "tessdb", "SQLite");
+    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario)
+        std::printf("  %-24s %12.4f %12.4f\n", cScenarioNames[scenario - 1],
+                    medianFaults(Key{scenario, largest, "tessdb"}) / largest,
+                    medianFaults(Key{scenario, largest, "sqlite"}) / largest);
 
     std::printf("\nTargets:\n");
     std::printf("  tessdb at most SQLite's time from N = %u on: %s\n", cRatioTargetFrom, ratiosMet ? "met" : "NOT met");

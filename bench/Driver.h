@@ -33,6 +33,7 @@ private:
     // What the runs of one scenario reported.
     struct Runs {
         std::vector<double> seconds;
+        std::vector<double> faults;
         std::vector<double> peakKilobytes;
         std::vector<uint64_t> results;
         uint64_t bytes = 0;
@@ -44,6 +45,7 @@ private:
                     const std::string &directory) const;
     void record(const Report &report, uint32_t size, const std::string &system);
     double median(const Key &key) const;
+    double medianFaults(const Key &key) const;
     double medianPeak(uint32_t size, const std::string &system) const;
     bool resultsAgree(unsigned scenario, uint32_t size) const;
 
@@ -51,6 +53,8 @@ private:
     std::vector<uint32_t> sizes;
     unsigned runs;
     std::map<Key, Runs> measured;
+    // What the first touch of a fresh page of memory costs on this machine, in microseconds.
+    double freshPageMicroseconds = 0;
 };
 
 #endif

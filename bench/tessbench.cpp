@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 #include "Driver.h"
 #include "Files.h"
 #include "SqliteWorkload.h"
@@ -30,15 +32,25 @@ std::unique_ptr<Workload> workloadFor(const std::string &system)
     throw std::runtime_error("unknown system " + system);
 }
 
-// Times one scenario and prints what the driver reads: its seconds and its result.
+// Pages this process has been given so far: each minor fault maps a fresh or newly mapped page.
+long minorFaults()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Times one scenario and prints what the driver reads: its seconds, its result and its faults.
 template <class Work> void measure(unsigned scenario, Work work)
 {
     typedef std::chrono::steady_clock Clock;
+    long faults = minorFaults();
     Clock::time_point start = Clock::now();
     uint64_t result = work();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("seconds%u %.9f\nresult%u %llu\n", scenario, seconds, scenario,
-                static_cast<unsigned long long>(result));
+    faults = minorFaults() - faults;
+    std::printf("seconds%u %.9f\nresult%u %llu\nfaults%u %ld\n", scenario, seconds, scenario,
+                static_cast<unsigned long long>(result), scenario, faults);
 }
 
 // The most memory this process has held so far, in kilobytes.
