@@ -24,6 +24,15 @@ public:
     void addBase(oInterface *base);
     // The member of that name among the class's own members, then its bases' (every level).
     oMember *searchMember(const char *memberName) const;
+    // Calls visit with every member in record order: the members of each base (every level down
+    // first), then the class's own.
+    template <class Visit> void forEachMember(Visit visit) const
+    {
+        for (uint32_t i = 0; i < bases.getCount(); ++i)
+            bases[i]->forEachMember(visit);
+        for (uint32_t i = 0; i < members.getCount(); ++i)
+            visit(members[i]);
+    }
 
     const char *getName() const { return name.c_str(); }
     uint16_t getId() const { return id; }

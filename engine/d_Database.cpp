@@ -2,6 +2,7 @@
 
 #include "d_Project.h"
 #include "d_Transaction.h"
+#include "oDomain.h"
 #include "oFile.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
@@ -36,12 +37,16 @@ void d_Database::open(const char *path)
     if (!storage)
         throw d_Error(3100) << " <" << path << ">";
     storage->owner = this;
+    // A storage answered again (a database opened twice by its bare name) has its classes
+    // registered already: loading them a second time would give them further ids.
+    bool schemaKnown = storage->domain && storage->domain->getCount() > 0;
     d_Transaction schemaTransaction;
     try {
         schemaTransaction.begin();
         names.setOid(1, storage->getId(), cDictionaryClass, cDictionarySlot);
         names.outTrans = true;
-        oSchemaManager::loadSchema(this, name.c_str());
+        if (!schemaKnown)
+            oSchemaManager::loadSchema(this, name.c_str());
         schemaTransaction.commit();
     } catch (...) {
         throw d_Error(3100) << " <" << path << ">" << ". Unknow error.";

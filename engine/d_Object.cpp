@@ -194,16 +194,13 @@ void d_Object::mark_modified()
 bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)
 {
     bool complete = true;
-    for (uint32_t i = 0; i < cls->bases.getCount(); ++i)
-        complete = walk(record, cls->bases[i], writing) && complete;
     char *self = reinterpret_cast<char *>(this);
-    for (uint32_t i = 0; i < cls->members.getCount(); ++i) {
-        oMember *member = cls->members[i];
+    cls->forEachMember([&](oMember *member) {
         if (writing)
             oStreamable::memberToStream(self, record, member, false);
         else if (!oStreamable::memberFromStream(self, record, member, false))
             complete = false;
-    }
+    });
     return complete;
 }
 

@@ -19,9 +19,9 @@ pProperty::pProperty(oProperty *member)
 
 pProperty::~pProperty() {}
 
-pDatabase::pDatabase() : name(64, 64) {}
+pDatabase::pDatabase() : name(64, 64), id(0) {}
 
-pDatabase::pDatabase(d_Database *database) : name(64, 64)
+pDatabase::pDatabase(d_Database *database) : name(64, 64), id(0)
 {
     oDomain *domain = database->getDomain();
     for (oIterator<oInterface *> walk = domain->getInterfaces(); walk.again(); walk++) {

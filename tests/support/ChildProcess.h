@@ -60,19 +60,40 @@ inline ChildRun runInChild(const std::function<void()> &body)
     return run;
 }
 
-// Runs the program with the arguments (argv[0] is the program's path) in the directory.
+// Replaces the child by the program with the arguments (argv[0] is the program's path), run in
+// the directory; ends the child with 127 when that fails.
+inline void execProgram(const std::string &program, const std::vector<std::string> &arguments,
+                        const std::string &directory)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (chdir(directory.c_str()) == 0)
+        execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// Runs the program with the arguments in the directory.
 inline ChildRun runProgram(const std::string &program, const std::vector<std::string> &arguments,
                            const std::string &directory)
 {
+    return runInChild([&] { execProgram(program, arguments, directory); });
+}
+
+// Runs the program in the directory with the text as its whole standard input; the text must fit
+// in a pipe (64 KiB), which is filled before the program starts.
+inline ChildRun runProgramWithInput(const std::string &program, const std::string &directory, const std::string &input)
+{
     return runInChild([&] {
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        if (chdir(directory.c_str()) == 0)
-            execv(program.c_str(), argv.data());
-        _exit(127);
+        int channel[2];
+        if (pipe(channel) != 0 || write(channel[1], input.data(), input.size()) != ssize_t(input.size()))
+            _exit(127);
+        close(channel[1]);
+        dup2(channel[0], STDIN_FILENO);
+        close(channel[0]);
+        execProgram(program, {}, directory);
     });
 }
 

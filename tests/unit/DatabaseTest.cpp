@@ -320,4 +320,27 @@ TEST(DatabasePaths, ADatabaseCreatedUnderARelativePathOpensFromAnywhere)
     oTessel::deinit();
 }
 
+TEST(DatabasePaths, OpeningByBareNameTwiceKeepsOneSetOfClasses)
+{
+    TempDir temp;
+    oTessel::init();
+    registerShop("shop");
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, temp.file("shop").c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        CurrentDirectory inside(temp.path());
+        d_Database first, second;
+        first.open("shop");
+        second.open("shop");
+        EXPECT_EQ(second.storage, first.storage);
+        EXPECT_EQ(second.getDomain()->getCount(), 4u);
+    }
+    oTessel::deinit();
+}
+
 } // namespace

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "business.h"
+
+namespace {
+
+const std::string databasePath = "database/business";
+const std::string pressKey = "\n\nPress a key to continue...\n";
+
+// A menu screen: the screen cleared, the command line, the database line and the rule.
+std::string screen(const std::string &commands, const std::string &database)
+{
+    return "\033[H\033[2J" "COMMANDS: " + commands + "\nDatabase: <" + database + ">\n" + std::string(79, '-') + "\n";
+}
+
+// A command line: each enabled label and a blank, each disabled one as blanks of its length.
+std::string commands(const std::vector<std::pair<std::string, bool>> &buttons)
+{
+    std::string line;
+    for (const auto &button : buttons)
+        line += button.second ? button.first + " " : std::string(button.first.size(), ' ');
+    return line;
+}
+
+std::string mainMenu(const std::string &database = "")
+{
+    return screen("[D]atabase [Q]uery         [H]elp [E]xit ", database);
+}
+
+std::string databaseMenu()
+{
+    return screen(commands({{"[O]pen", true}, {"[C]lose", false}, {"[I]nfo", false}, {"[H]elp", true}, {"[E]xit", true}}),
+                  "");
+}
+
+// The query menu's screen with the sample database open; runnable once a query with a condition
+// is set. The menu itself adds the query below it.
+std::string queryScreen(bool runnable)
+{
+    return screen(commands({{"[N]ew", true},
+                            {"[M]odify", runnable},
+                            {"e[X]ecute", runnable},
+                            {"[L]oad", true},
+                            {"[S]ave", runnable},
+                            {"[H]elp", true},
+                            {"[E]xit", true}}),
+                  databasePath);
+}
+
+std::string queryMenu(bool runnable, const std::string &extent = "<none>", const std::string &condition = "<none>")
+{
+    return queryScreen(runnable) + "\nExtent.....: " + extent + "\nCondition..: " + condition + "\n";
+}
+
+std::string openDialogue(const std::string &path)
+{
+    return "\nInsert database name (with full path)\n>> \nOpening database <" + path + ">...";
+}
+
+std::string errorScreen(const std::string &text)
+{
+    return "\n\nERROR: " + text + "\n" + pressKey;
+}
+
+const std::string extentList = "\nEXTENT LIST:\n\n(0)Person\n(1)Customer\n(2)Invoice\n(3)Product\nSelect an extent >> ";
+const std::string conditionPrompt = "\nCondition >> ";
+
+std::string objectHeader(const std::string &cls, int storedSize)
+{
+    return "- DISPLAY OBJECT -\nClass: " + cls + " - Size: " + std::to_string(storedSize) + "\n";
+}
+
+// The start of a member entry: its name, type code, memory offset/size and stored offset/size.
+std::string entryStart(const std::string &name, int type, size_t memoryOffset, size_t memorySize, int storedOffset,
+                       int storedSize)
+{
+    return name + "\t Kind: Prop.\tType: " + std::to_string(type) + "\tMemory: " + std::to_string(memoryOffset) + "/" +
+           std::to_string(memorySize) + "\tPerm.: " + std::to_string(storedOffset) + "/" +
+           std::to_string(storedSize) + "\n\t\t Value: ";
+}
+
+std::string member(const std::string &name, int type, size_t memoryOffset, size_t memorySize, int storedOffset,
+                   int storedSize, const std::string &value)
+{
+    return entryStart(name, type, memoryOffset, memorySize, storedOffset, storedSize) + value + "\n";
+}
+
+// A customer as samplefill makes it; the compiled class holds its members at the offsets shown.
+std::string customerBlock(int code)
+{
+    return objectHeader("Customer", 30) +
+           member("name", 9, offsetof(Customer, name), sizeof(d_String), 0, 8, "Mira") +
+           member("surname", 9, offsetof(Customer, surname), sizeof(d_String), 8, 8, "Holt") +
+           member("age", 0, offsetof(Customer, age), sizeof(d_Short), 16, 2, "32") +
+           member("code", 3, offsetof(Customer, code), sizeof(d_ULong), 18, 4, std::to_string(code)) +
+           member("notes", 9, offsetof(Customer, notes), sizeof(d_String), 22, 8, "This is a test");
+}
+
+// Keys and lines that open the sample database on the way into the query menu.
+const std::string enterQueryMenu = "q" + databasePath + "\n";
+
+std::string newQuery(const std::string &extent, const std::string &condition)
+{
+    return "n" + extent + "\n" + condition + "\n";
+}
+
+// What the screen shows from the main menu up to a new query's extent choice.
+const std::string upToExtentChoice = mainMenu() + openDialogue(databasePath) + queryMenu(false) + queryScreen(false) +
+                                     extentList;
+
+std::string session(const std::string &directory, const std::string &input)
+{
+    ChildRun run = runProgramWithInput(TESSEX_PATH, directory, input);
+    EXPECT_EQ(run.exitStatus, 0) << "input: " << input;
+    return run.output;
+}
+
+// A working directory holding the sample database with three customers and their invoices.
+class Explorer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(dir.file("database"));
+        ASSERT_EQ(runProgram(TESSELC_PATH, {BUSINESS_ODL, databasePath}, dir.path()).exitStatus, 0);
+        ASSERT_EQ(runProgram(SAMPLES_DIR "/samplefill", {"3"}, dir.path()).exitStatus, 0);
+        ASSERT_EQ(runProgram(SAMPLES_DIR "/samplebill", {"3", "2"}, dir.path()).exitStatus, 0);
+    }
+
+    std::string run(const std::string &input) { return session(dir.path(), input); }
+
+    TempDir dir;
+};
+
+TEST(ExplorerWithoutDatabase, ExitAtOnceShowsTheMainMenuOnlyAndIgnoresOtherKeys)
+{
+    const std::string mainScreen = "\033[H\033[2J"
+                                   "COMMANDS: [D]atabase [Q]uery         [H]elp [E]xit \n"
+                                   "Database: <>\n" +
+                                   std::string(79, '-') + "\n";
+    for (const std::string input : {"e", "oOQDHE\n \te"}) {
+        TempDir empty;
+        EXPECT_EQ(session(empty.path(), input), mainScreen) << input;
+        EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+    }
+}
+
+TEST(ExplorerWithoutDatabase, HelpIsWrittenBelowTheMainMenu)
+{
+    TempDir empty;
+    EXPECT_EQ(session(empty.path(), "h e"), mainMenu() + "\n[D]atabase....: Access to Database menu.\n" +
+                                                "\n[Q]uery.......: Access to Query menu.\n" +
+                                                "\n[O]bject......: Access to Objects menu.\n" +
+                                                "\n[H]elp........: This Help.\n" +
+                                                "\n[E]xit........: Exit from the application.\n" + pressKey +
+                                                mainMenu());
+}
+
+TEST(ExplorerWithoutDatabase, AWrongPathShowsTheErrorAndReturnsToTheMainMenu)
+{
+    const std::string path = "/nowhere/business";
+    const std::string failure = openDialogue(path) + errorScreen("Cannot open the database <" + path + ">") + mainMenu();
+    TempDir empty;
+    EXPECT_EQ(session(empty.path(), "q" + path + "\n e"), mainMenu() + failure);
+    EXPECT_EQ(session(empty.path(), "do  " + path + " ignored\n e"), mainMenu() + databaseMenu() + failure);
+}
+
+TEST_F(Explorer, ACustomerQueryShowsPersonMembersFirstAndTheSameObjectsOnEveryRun)
+{
+    const std::string condition = "Customer.code > 0";
+    const std::string found = customerBlock(1) + customerBlock(2) + pressKey + queryMenu(true, "Customer", condition);
+    EXPECT_EQ(run(enterQueryMenu + newQuery("1", condition) + "x x ee"),
+              upToExtentChoice + conditionPrompt + queryMenu(true, "Customer", condition) + found + found +
+                  mainMenu(databasePath));
+}
+
+TEST_F(Explorer, AClassNamedByTheUserIsChosenAndItsReferencesShowAsFourNumbers)
+{
+    typedef d_Varray<d_Ref<Product>> Products;
+    std::string output = run(enterQueryMenu + newQuery("Invoice", "Invoice.number = 1") + "x ee");
+    std::string invoice =
+        queryMenu(true, "Invoice", "Invoice.number = 1") + objectHeader("Invoice", 20) +
+        member("number", 3, offsetof(Invoice, number), sizeof(d_ULong), 0, 4, "1") +
+        member("ownCustomer", 10, offsetof(Invoice, ownCustomer), sizeof(d_Ref_Any), 4, 8, "1,0,101,1") +
+        entryStart("products", 13, offsetof(Invoice, products), sizeof(Products), 12, 8) +
+        objectHeader("d_Varray", 24) +
+        member("blockSize", 1, offsetof(Products, blockSize), sizeof(uint16_t), 0, 2, "64");
+    EXPECT_EQ(output.substr(0, upToExtentChoice.size() + conditionPrompt.size()), upToExtentChoice + conditionPrompt);
+    EXPECT_NE(output.find(invoice), std::string::npos) << output;
+    EXPECT_NE(output.find(member("total", 3, offsetof(Products, total), sizeof(uint32_t), 20, 4, "2")),
+              std::string::npos);
+    // Only the invoice numbered 1 is found.
+    EXPECT_EQ(output.find("Class: Invoice", output.find(invoice) + invoice.size()), std::string::npos);
+}
+
+TEST_F(Explorer, ASyntaxErrorInTheConditionIsShownAndLeavesTheQueryMenu)
+{
+    EXPECT_EQ(run(enterQueryMenu + newQuery("1", "code > 0") + "x e"),
+              upToExtentChoice + conditionPrompt + queryMenu(true, "Customer", "code > 0") +
+                  errorScreen("Syntax error in query predicate. Unknow symbol <code > 0>.") + mainMenu(databasePath));
+}
+
+TEST_F(Explorer, AnExtentAnswerNamingNoClassClearsTheQueryAndSkipsTheCondition)
+{
+    const std::string condition = "Customer.code > 0";
+    for (const std::string answer : {"4", "12345678901234567890", "Nobody", "customer", ""}) {
+        // With nothing left to run, x is ignored like any key without a command.
+        EXPECT_EQ(run(enterQueryMenu + newQuery("1", condition) + "n" + answer + "\nxee"),
+                  upToExtentChoice + conditionPrompt + queryMenu(true, "Customer", condition) +
+                      queryScreen(true) + extentList + queryMenu(false) +
+                      mainMenu(databasePath))
+            << "answer: " << answer;
+    }
+}
+
+TEST_F(Explorer, EndOfInputAnywhereEndsTheProgramNormally)
+{
+    const std::vector<std::string> inputs = {"", "h", "d", "do", "do" + databasePath + "\n", "q", enterQueryMenu,
+                                             enterQueryMenu + "h", enterQueryMenu + "n", enterQueryMenu + "n1\n",
+                                             enterQueryMenu + newQuery("1", "Customer.code > 0") + "x",
+                                             enterQueryMenu + newQuery("1", "code") + "x"};
+    for (const std::string &input : inputs)
+        run(input);
+}
+
+// The program's side of a pseudo-terminal, read up to what the test waits for.
+class Terminal {
+public:
+    explicit Terminal(int fd) : fd(fd) {}
+    ~Terminal() { close(fd); }
+
+    void type(char key) { ASSERT_EQ(write(fd, &key, 1), 1); }
+    // Whether the text appears after the last text waited for.
+    bool waitFor(const std::string &text)
+    {
+        for (;;) {
+            size_t found = shown.find(text, seen);
+            if (found != std::string::npos) {
+                seen = found + text.size();
+                return true;
+            }
+            if (!readMore())
+                return false;
+        }
+    }
+    // Whether the program closes the terminal, which it does when it ends.
+    bool waitForEnd()
+    {
+        while (readMore()) {
+        }
+        return ended;
+    }
+
+private:
+    // False once the terminal is closed or, so that a broken program cannot hang the test, after
+    // a long while without output.
+    bool readMore()
+    {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0)
+            return false;
+        char block[4096];
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            return true;
+        if (got <= 0) {
+            ended = true;
+            return false;
+        }
+        shown.append(block, size_t(got));
+        return true;
+    }
+
+    int fd;
+    std::string shown;
+    size_t seen = 0;
+    bool ended = false;
+};
+
+TEST(ExplorerOnATerminal, KeysAreTakenWithoutEnter)
+{
+    TempDir empty;
+    int fd;
+    pid_t child = forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        execProgram(TESSEX_PATH, {}, empty.path());
+    const std::string rule = std::string(79, '-');
+    bool ended;
+    {
+        Terminal terminal(fd);
+        EXPECT_TRUE(terminal.waitFor(rule));
+        terminal.type('h');
+        EXPECT_TRUE(terminal.waitFor("[E]xit........: Exit from the application."));
+        EXPECT_TRUE(terminal.waitFor("Press a key to continue..."));
+        terminal.type('e');
+        EXPECT_TRUE(terminal.waitFor(rule));
+        terminal.type('e');
+        ended = terminal.waitForEnd();
+    }
+    EXPECT_TRUE(ended);
+    if (!ended)
+        kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
