@@ -203,14 +203,17 @@ void Driver::printTable() const
     std::printf("%-24s %9s %11s %11s %7s %14s %12s  %s\n", "scenario", "N", "tessdb", "SQLite", "ratio",
                 "SQLite default", "tessdb us/obj", "results");
     bool ratiosMet = true;
+    bool ratiosTargeted = false;
     for (unsigned scenario = 1; scenario <= cScenarios; ++scenario)
         for (uint32_t size : sizes) {
             double own = median(Key{scenario, size, "tessdb"});
             double sqlite = median(Key{scenario, size, "sqlite"});
             double plain = median(Key{scenario, size, "sqlite-default"});
             double ratio = own / sqlite;
-            if (size >= cRatioTargetFrom && ratio > cRatioTarget)
-                ratiosMet = false;
+            if (size >= cRatioTargetFrom) {
+                ratiosTargeted = true;
+                ratiosMet = ratiosMet && ratio <= cRatioTarget;
+            }
             std::printf("%-24s %9u %11.2f %11.2f %7.2f %14.2f %12.3f  %s\n", cScenarioNames[scenario - 1], size,
                         own * 1e3, sqlite * 1e3, ratio, plain * 1e3, perObjectMicroseconds(own, size),
                         resultsAgree(scenario, size) ? "agree" : "DIFFER");
@@ -253,7 +256,8 @@ void Driver::printTable() const
                     medianFaults(Key{scenario, largest, "sqlite"}) / largest);
 
     std::printf("\nTargets:\n");
-    std::printf("  tessdb at most SQLite's time from N = %u on: %s\n", cRatioTargetFrom, ratiosMet ? "met" : "NOT met");
+    std::printf("  tessdb at most SQLite's time from N = %u on: %s\n", cRatioTargetFrom,
+                !ratiosTargeted ? "no such size run" : ratiosMet ? "met" : "NOT met");
     std::printf("  time per object within %.1fx from N = %u to N = %u: %s\n", cScalingTarget, smallest, largest,
                 scalingMet ? "met" : "NOT met");
     std::printf("  peak memory of scenario 1 at N = %u under %.0f MB: %s\n", largest, cPeakTargetMegabytes,
