@@ -38,14 +38,13 @@ public:
     uint32_t objectNumber;
 
 private:
+    // The eight bytes as a little-endian number, reversed.
     uint64_t orderKey() const
     {
-        unsigned char bytes[8];
-        std::memcpy(bytes, this, 8);
-        uint64_t key = 0;
-        for (unsigned char byte : bytes)
-            key = key << 8 | byte;
-        return key;
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "identifiers are read little-endian");
+        uint64_t key;
+        std::memcpy(&key, this, 8);
+        return __builtin_bswap64(key);
     }
 };
 
