@@ -7,7 +7,13 @@
 class TESSDB_API oFile {
 public:
     // Handed straight to the platform's open call as its access flags.
+#ifdef _WIN32
+    enum accesses : uint32_t { readOnly = 0x80000000u, writeOnly = 0x40000000u, readWrite = 0xC0000000u };
+    typedef void *Handle; // a Win32 file handle, null while the file is not open
+#else
     enum accesses : int32_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
+    typedef int Handle; // a file descriptor, -1 while the file is not open
+#endif
     // The permission bits handed to the open call of open (segments pass none).
     enum modes : uint32_t { noPermissions = 0, ownerAll = 0700 };
     // The origin of a seek.
@@ -24,8 +30,11 @@ public:
     oFile &operator=(const oFile &) = delete;
 
     // Opens the path with create and truncate (an existing file is emptied), owner-only
-    // permissions. False for a path too long for the path field or a file already open here.
+    // permissions where the platform has them. False for a path too long for the path field or a
+    // file already open here.
     bool create(const char *path, accesses access);
+    // On Windows both share the file for writing only (the mode is not used there): a file that
+    // is open, in this process or another, cannot be opened a second time.
     bool open(const char *path, accesses access, modes mode);
     // True when nothing is open; false, handle kept, when the platform refuses.
     bool close();
@@ -54,25 +63,31 @@ public:
     uint32_t getMapLength() const { return mappedLength; }
     const char *getPath() const { return path; }
 
+#ifndef _WIN32
     // Transfers through the handle; each answers the platform call's byte count, -1 on failure.
     int writeAt(uint32_t offset, uint32_t count, const char *bytes);
     int readAt(uint32_t offset, uint32_t count, char *bytes);
     int write(uint32_t count, const char *bytes);
     int read(uint32_t count, char *bytes);
+#endif
 
     // Splits a path after its last backslash or, when it has none, after its last slash: the
     // directory keeps the separator, and is empty when there is no separator at all.
     static void extractPath(const d_String &path, d_String &directory, d_String &name);
 
 private:
-    // Takes the path and access of a successful open.
-    bool opened(int descriptor, const char *path, accesses access);
+    // Takes the handle, path and access of a successful open.
+    bool opened(Handle opening, const char *path, accesses access);
+    // The platform's calls behind map and unmap: a shared view of the file's first size bytes,
+    // null when refused, and its removal.
+    char *mapView(uint32_t size) const;
+    bool unmapView();
 
     char path[cMaxPath + 1];
     char *mappedAddress;
     uint32_t mappedLength;
     accesses access;
-    int handle;
+    Handle handle;
 };
 
 #endif

@@ -62,4 +62,8 @@ public:
     d_Varray<d_Ref<pClass>> baseList;
 };
 
+// Built once in the library.
+extern template class TESSDB_API oCollBlock<d_Ref<pClass>>;
+extern template class TESSDB_API oCollBlock<d_Ref<pProperty>>;
+
 #endif

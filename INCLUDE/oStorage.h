@@ -106,7 +106,8 @@ private:
     void attach(const d_String &path, oDomain *newDomain);
     // Opens both catalogues and every segment they list.
     bool readInfo();
-    // After a failed create or open: the domain no longer points here and no segment stays open.
+    // After a failed create or open: the storage has no name, the domain no longer points here
+    // and no segment stays open.
     bool abandon();
     // The segment holding the slot's record in its buffer, or null for no segment or no slot.
     oRefSeg *loadSlot(uint32_t segment, uint32_t slot) const;

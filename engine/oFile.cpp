@@ -1,6 +1,6 @@
+// The POSIX form of the file layer: descriptors, and mmap for the mapping.
 #include "oFile.h"
 
-#include <cassert>
 #include <cstring>
 
 #include <fcntl.h>
@@ -49,38 +49,22 @@ oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), hand
     path[0] = '\0';
 }
 
-oFile::~oFile()
-{
-    if (mappedAddress)
-        unmap();
-    if (handle != cNoHandle)
-        close();
-}
-
-bool oFile::opened(int descriptor, const char *newPath, accesses newAccess)
-{
-    if (descriptor < 0)
-        return false;
-    handle = descriptor;
-    access = newAccess;
-    std::strcpy(path, newPath);
-    return true;
-}
-
 bool oFile::create(const char *newPath, accesses newAccess)
 {
     // Refused before the platform sees the path: a too long path would not fit the path field,
     // and a second descriptor would leak the first.
     if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
         return false;
-    return opened(::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700), newPath, newAccess);
+    int descriptor = ::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700);
+    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
 }
 
 bool oFile::open(const char *newPath, accesses newAccess, modes mode)
 {
     if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
         return false;
-    return opened(::open(newPath, int(newAccess), mode_t(mode)), newPath, newAccess);
+    int descriptor = ::open(newPath, int(newAccess), mode_t(mode));
+    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
 }
 
 bool oFile::close()
@@ -93,29 +77,15 @@ bool oFile::close()
     return true;
 }
 
-bool oFile::map()
+char *oFile::mapView(uint32_t size) const
 {
-    uint32_t size;
-    if (mappedAddress || !getSize(size) || size == 0)
-        return false;
     void *address = ::mmap(nullptr, reservationFor(size), protectionOf(access), MAP_SHARED, handle, 0);
-    if (address == MAP_FAILED)
-        return false;
-    mappedAddress = static_cast<char *>(address);
-    mappedLength = size;
-    return true;
+    return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
 }
 
-bool oFile::unmap()
+bool oFile::unmapView()
 {
-    if (!mappedAddress)
-        return false;
-    bool synced = sync();
-    if (::munmap(mappedAddress, reservationFor(mappedLength)) != 0)
-        return false;
-    mappedAddress = nullptr;
-    mappedLength = 0;
-    return synced;
+    return ::munmap(mappedAddress, reservationFor(mappedLength)) == 0;
 }
 
 bool oFile::sync()
@@ -161,26 +131,6 @@ bool oFile::seek(uint32_t offset, directions direction)
     return handle != cNoHandle && ::lseek(handle, off_t(offset), int(direction)) == off_t(offset);
 }
 
-bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    std::memcpy(mappedAddress + offset, bytes, count);
-    return true;
-}
-
-bool oFile::get(uint32_t offset, uint32_t count, d_Binary &target) const
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    return target.set(mappedAddress + offset, target.getLength(), count);
-}
-
-bool oFile::get(uint32_t offset, uint32_t count, char *buffer) const
-{
-    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
-    std::memcpy(buffer, mappedAddress + offset, count);
-    return true;
-}
-
 int oFile::writeAt(uint32_t offset, uint32_t count, const char *bytes)
 {
     return seek(offset, fromStart) ? write(count, bytes) : -1;
@@ -199,21 +149,4 @@ int oFile::write(uint32_t count, const char *bytes)
 int oFile::read(uint32_t count, char *bytes)
 {
     return handle == cNoHandle ? -1 : int(::read(handle, bytes, count));
-}
-
-void oFile::extractPath(const d_String &path, d_String &directory, d_String &name)
-{
-    const char *text = path.c_str();
-    const char *separator = std::strrchr(text, '\\');
-    if (!separator)
-        separator = std::strrchr(text, '/');
-    if (!separator) {
-        directory = "";
-        name = path;
-        return;
-    }
-    uint32_t split = uint32_t(separator - text) + 1;
-    name = text + split;
-    directory = path;
-    directory.cut(split, path.length() - split);
 }

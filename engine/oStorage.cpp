@@ -178,6 +178,9 @@ bool oStorage::lockCatalogue(const d_String &catalogue, bool create)
     (void)create;
     return true;
 #else
+    // A lock kept from a failed attempt is not given up for another database's.
+    if (lockHandle >= 0)
+        return false;
     int descriptor = ::open(catalogue.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0700);
     if (descriptor < 0)
         return false;
@@ -202,6 +205,9 @@ bool oStorage::abandon()
 {
     if (domain && domain->storage == this)
         domain->storage = nullptr;
+    // On Windows a database held elsewhere is refused only when its first file is opened, after
+    // the name was taken: the name goes again, so that the refused storage names no database.
+    name = "";
     close();
     return false;
 }

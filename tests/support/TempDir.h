@@ -2,23 +2,28 @@
 #ifndef TESSDB_TESTS_TEMPDIR_H
 #define TESSDB_TESTS_TEMPDIR_H
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 // Made empty under the system's temporary directory; removed with all it holds at the end.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessdb-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        root = pattern;
+        // Making the directory is what claims a name, so a name taken meanwhile is just skipped.
+        std::random_device random;
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path candidate = base / ("tessdb-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                root = candidate.string();
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary directory");
     }
     ~TempDir()
     {
@@ -29,11 +34,14 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::string &path() const { return root; }
-    // The directory with its trailing separator, as the engine takes directories.
-    std::string dir() const { return root + "/"; }
-    std::string file(const std::string &name) const { return root + "/" + name; }
+    // The directory with its trailing separator, as the engine takes directories. The platform's
+    // own separator: the engine splits a path at its last backslash when it has one.
+    std::string dir() const { return root + separator; }
+    std::string file(const std::string &name) const { return dir() + name; }
 
 private:
+    static constexpr char separator = char(std::filesystem::path::preferred_separator);
+
     std::string root;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,15 @@ protected:
         return ghosts;
     }
 
+    // Its files can then be read as another program reads them: Windows lets nobody open a file
+    // that the engine holds.
+    void closeTable() { held.reset(); }
+
     TempDir temp;
     std::string stem = temp.file("Invoice.e");
     oRefSegInfo entry;
-    oRefSeg table;
+    std::optional<oRefSeg> held{std::in_place};
+    oRefSeg &table = *held;
 };
 
 TEST_F(RefTable, MakesItsTwoFilesAndHandsOutSlotsInTurn)
@@ -70,6 +76,7 @@ TEST_F(RefTable, MakesItsTwoFilesAndHandsOutSlotsInTurn)
     EXPECT_EQ(fileSize(stem + "rg"), 4096u);
     fill(3);
     EXPECT_EQ(entry.mainInfo.full, 60u);
+    closeTable();
     std::string records = readBytes(stem + "rd");
     for (uint32_t slot = 0; slot < 3; ++slot) {
         EXPECT_EQ(records[slot * 20], 1) << slot;

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "ShopSchema.h"
 #include "oSchema.h"
@@ -221,6 +223,8 @@ TEST_F(DatabaseTest, StoredClassRecordsNameTheirListsBasesAndProperties)
     transaction.commit();
 }
 
+#ifndef _WIN32
+// The processes are forked, which only POSIX systems do.
 TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopening)
 {
     TempDir temp;
@@ -293,6 +297,7 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
     }
     oTessel::deinit();
 }
+#endif
 
 } // namespace
 
@@ -314,7 +319,8 @@ TEST(DatabasePaths, ADatabaseCreatedUnderARelativePathOpensFromAnywhere)
     oTessel::init();
     {
         d_Database database;
-        database.open(temp.file("db/shop").c_str());
+        // In the platform's own separators: a path is split at its last backslash when it has one.
+        database.open((std::filesystem::path(temp.file("db")) / "shop").string().c_str());
         EXPECT_EQ(database.getDomain()->getCount(), 4u);
     }
     oTessel::deinit();

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
 
 #include <sys/resource.h>
+#endif
 
 #include "FileBytes.h"
 #include "TempDir.h"
@@ -15,6 +21,12 @@ namespace {
 std::string text(const d_String &value)
 {
     return value.c_str();
+}
+
+// The head {space, full, step} at the start of a segment's file.
+std::vector<uint32_t> headOf(const std::string &path)
+{
+    return {readU32(path, 0), readU32(path, 4), readU32(path, 8)};
 }
 
 struct PathCase {
@@ -45,27 +57,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExtractPath,
                                            PathCase{"a\\b/c", "a\\", "b/c"},
                                            PathCase{"/x/y/z", "/x/y/", "z"}, PathCase{"dir/", "dir/", ""}));
 
-TEST(File, RefusesAPathLongerThanItsPathField)
-{
+// A file path in a fresh directory.
+class File : public ::testing::Test {
+protected:
+    // Makes the file 64 bytes long.
+    bool make() { return file.create(path.c_str(), oFile::readWrite) && file.setSize(64); }
+
     TempDir temp;
-    std::string longest = temp.file(std::string(oFile::cMaxPath - temp.path().size() - 1, 'a'));
+    std::string path = temp.file("f");
     oFile file;
+};
+
+TEST_F(File, RefusesAPathLongerThanItsPathField)
+{
+    std::string longest = temp.file(std::string(oFile::cMaxPath - temp.path().size() - 1, 'a'));
     EXPECT_FALSE(file.create((longest + "b").c_str(), oFile::readWrite));
     EXPECT_FALSE(file.open((longest + "b").c_str(), oFile::readWrite, oFile::noPermissions));
     ASSERT_TRUE(file.create(longest.c_str(), oFile::readWrite));
     EXPECT_STREQ(file.getPath(), longest.c_str());
 }
 
-TEST(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
+TEST_F(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
-    {
-        oFile file;
-        ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
-        ASSERT_EQ(file.write(5, "hello"), 5);
-    }
-    oFile file;
+    std::ofstream(path) << "hello";
     ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
     EXPECT_EQ(fileSize(path), 0u);
     EXPECT_FALSE(file.map());
@@ -74,33 +88,62 @@ TEST(File, CreateEmptiesAnExistingFileAndAnEmptyFileCannotBeMapped)
     EXPECT_TRUE(file.close());
 }
 
-TEST(File, MappedBytesAndHandleTransfersMeet)
+TEST_F(File, MappedBytesReachTheFile)
 {
-    TempDir temp;
-    std::string path = temp.file("f");
-    oFile file;
-    ASSERT_TRUE(file.create(path.c_str(), oFile::readWrite));
-    ASSERT_TRUE(file.setSize(64));
+    ASSERT_TRUE(make());
     uint32_t size = 0;
     ASSERT_TRUE(file.getSize(size));
     EXPECT_EQ(size, 64u);
-    ASSERT_EQ(file.writeAt(10, 3, "abc"), 3);
     ASSERT_TRUE(file.map());
+    ASSERT_TRUE(file.set(10, 3, "abc"));
     char read[3];
     ASSERT_TRUE(file.get(10, 3, read));
     EXPECT_EQ(std::string(read, 3), "abc");
     d_Binary target("xy", 2);
     ASSERT_TRUE(file.get(11, 2, target));
     EXPECT_EQ(std::string(target.getData(), target.getLength()), "xybc");
+    ASSERT_TRUE(file.unmap());
+    char *address = &read[0];
+    file.getMapAddress(address);
+    EXPECT_EQ(address, nullptr);
+    EXPECT_FALSE(file.unmap());
+    EXPECT_TRUE(file.seek(5, oFile::fromStart));
+    EXPECT_FALSE(file.seek(5, oFile::fromEnd));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(path), std::string(10, '\0') + "abc" + std::string(51, '\0'));
+}
+
+#ifdef _WIN32
+TEST_F(File, AnOpenFileIsNotOpenedASecondTime)
+{
+    ASSERT_TRUE(make());
+    oFile second;
+    EXPECT_FALSE(second.open(path.c_str(), oFile::readWrite, oFile::noPermissions));
+    EXPECT_FALSE(second.open(path.c_str(), oFile::readOnly, oFile::noPermissions));
+    EXPECT_FALSE(second.create(path.c_str(), oFile::readWrite));
+    EXPECT_EQ(fileSize(path), 64u);
+    ASSERT_TRUE(file.close());
+    EXPECT_TRUE(second.open(path.c_str(), oFile::readWrite, oFile::noPermissions));
+}
+#else
+TEST_F(File, HandleTransfersMeetTheMapping)
+{
+    ASSERT_TRUE(make());
+    ASSERT_EQ(file.writeAt(10, 3, "abc"), 3);
+    ASSERT_TRUE(file.map());
+    char read[3];
+    ASSERT_TRUE(file.get(10, 3, read));
+    EXPECT_EQ(std::string(read, 3), "abc");
     ASSERT_TRUE(file.set(20, 2, "zz"));
     ASSERT_TRUE(file.unmap());
     char back[2];
     EXPECT_EQ(file.readAt(20, 2, back), 2);
     EXPECT_EQ(std::string(back, 2), "zz");
-    EXPECT_FALSE(file.unmap());
-    EXPECT_TRUE(file.seek(5, oFile::fromStart));
-    EXPECT_FALSE(file.seek(5, oFile::fromEnd));
+    EXPECT_EQ(file.write(1, "!"), 1);
+    EXPECT_EQ(file.readAt(22, 1, back), 1);
+    EXPECT_EQ(back[0], '!');
 }
+#endif
 
 // A segment file in a fresh directory.
 class SegmentFile : public ::testing::Test {
@@ -116,10 +159,15 @@ protected:
         ASSERT_EQ(offset, segment.getBase());
     }
 
+    // Its file can then be read as another program reads it: Windows lets nobody open a file
+    // that the engine holds.
+    void closeSegment() { held.reset(); }
+
     TempDir temp;
     std::string path = temp.file("segment");
     oSegmentInfo external;
-    oSegment segment;
+    std::optional<oSegment> held{std::in_place};
+    oSegment &segment = *held;
 };
 
 TEST_F(SegmentFile, HeadedSegmentStartsWithItsHeadAndAppendsBehindIt)
@@ -127,13 +175,27 @@ TEST_F(SegmentFile, HeadedSegmentStartsWithItsHeadAndAppendsBehindIt)
     oSegmentInfo given = {4096, 999, 4096};
     ASSERT_TRUE(segment.create(path.c_str(), oSegment::tHeaded, &given));
     EXPECT_EQ(fileSize(path), 4096u);
-    EXPECT_EQ(readU32(path, 0), 4096u);
-    EXPECT_EQ(readU32(path, 4), 12u);
-    EXPECT_EQ(readU32(path, 8), 4096u);
     uint32_t offset;
     ASSERT_TRUE(segment.add(offset, 3, "abc"));
     EXPECT_EQ(offset, 12u);
-    EXPECT_EQ(readU32(path, 4), 15u);
+    closeSegment();
+    EXPECT_EQ(headOf(path), (std::vector<uint32_t>{4096, 15, 4096}));
+    EXPECT_EQ(readBytes(path).substr(12), "abc" + std::string(4096 - 15, '\0'));
+}
+
+TEST_F(SegmentFile, MadeOverAnOldFileItKeepsNothingOfIt)
+{
+    // An old file shorter and one longer than the new segment.
+    for (uint32_t oldSize : {100u, 20000u}) {
+        std::ofstream(path, std::ios::binary) << std::string(oldSize, 'o');
+        {
+            oSegment made;
+            oSegmentInfo given = {4096, 999, 4096};
+            ASSERT_TRUE(made.create(path.c_str(), oSegment::tHeaded, &given));
+        }
+        EXPECT_EQ(headOf(path), (std::vector<uint32_t>{4096, 12, 4096})) << oldSize;
+        EXPECT_EQ(readBytes(path).substr(12), std::string(4096 - 12, '\0')) << oldSize;
+    }
 }
 
 TEST_F(SegmentFile, ExternalSegmentStartsEmptyAtOffsetZero)
@@ -177,16 +239,15 @@ TEST_P(SegmentGrowth, GrowsByWholeStepsAndKeepsItsBytesAndHead)
     EXPECT_EQ(info->full, 9000u + c.count);
     EXPECT_EQ(info->step, 5000u);
     EXPECT_EQ(fileSize(path), c.spaceAfter);
-    if (c.type == oSegment::tHeaded) {
-        EXPECT_EQ(readU32(path, 0), c.spaceAfter);
-        EXPECT_EQ(readU32(path, 4), 9000u + c.count);
-        EXPECT_EQ(readU32(path, 8), 5000u);
-    } else {
-        EXPECT_EQ(info, &external);
-    }
     d_Binary read(16, 16);
     ASSERT_TRUE(segment.get(8999, c.count + 1, read));
     EXPECT_EQ(std::string(read.getData(), read.getLength()), "f" + appended);
+    if (c.type == oSegment::tHeaded) {
+        closeSegment();
+        EXPECT_EQ(headOf(path), (std::vector<uint32_t>{c.spaceAfter, 9000u + c.count, 5000u}));
+    } else {
+        EXPECT_EQ(info, &external);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SegmentGrowth,
@@ -209,6 +270,8 @@ TEST_F(SegmentFile, WithoutAStepAnAppendThatDoesNotFitIsRefused)
     EXPECT_EQ(fileSize(path), 10000u);
 }
 
+#ifndef _WIN32
+// The failure comes from a file size limit, which only POSIX systems set per process.
 TEST_F(SegmentFile, AFailedGrowthLeavesTheSegmentTrueAndUsable)
 {
     makeNineTenthsFull(oSegment::tHeaded);
@@ -233,6 +296,7 @@ TEST_F(SegmentFile, AFailedGrowthLeavesTheSegmentTrueAndUsable)
     EXPECT_EQ(offset, 9000u);
     EXPECT_EQ(readU32(path, 4), 10000u);
 }
+#endif
 
 TEST_F(SegmentFile, TransfersStayInsideTheUsedPart)
 {
@@ -275,21 +339,24 @@ TEST_F(SegmentFile, DelPopsTheLastBytesButNeverAHead)
 TEST_F(SegmentFile, OpenTakesTheHeadOrTheGivenInfo)
 {
     makeNineTenthsFull(oSegment::tHeaded);
-    ASSERT_TRUE(segment.sync());
-    oSegment reopened;
-    ASSERT_FALSE(reopened.open(path.c_str(), oSegment::tExternal, nullptr));
-    ASSERT_TRUE(reopened.open(path.c_str(), oSegment::tHeaded, nullptr));
-    uint32_t full = 0;
-    ASSERT_TRUE(reopened.getFull(full));
-    EXPECT_EQ(full, 9000u);
+    closeSegment();
+    {
+        oSegment reopened;
+        ASSERT_FALSE(reopened.open(path.c_str(), oSegment::tExternal, nullptr));
+        ASSERT_TRUE(reopened.open(path.c_str(), oSegment::tHeaded, nullptr));
+        uint32_t full = 0;
+        ASSERT_TRUE(reopened.getFull(full));
+        EXPECT_EQ(full, 9000u);
+    }
 
+    // Without a head of its own the segment reads the file from its first byte.
     oSegment headless;
     oSegmentInfo info = {10000, 40, 5000};
     ASSERT_TRUE(headless.open(path.c_str(), oSegment::tExternal, &info));
-    char head[4];
-    ASSERT_TRUE(headless.get(0, 4, head));
-    EXPECT_EQ(readU32(path, 0), 10000u);
-    EXPECT_FALSE(headless.get(37, 4, head));
+    uint32_t space = 0;
+    ASSERT_TRUE(headless.get(0, 4, reinterpret_cast<char *>(&space)));
+    EXPECT_EQ(space, 10000u);
+    EXPECT_FALSE(headless.get(37, 4, reinterpret_cast<char *>(&space)));
 }
 
 struct DamageCase {

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "tessdb.h"
+#ifndef _WIN32
 #include "oParameters.h"
 #include "oSQLQuery.h"
-#include "tessdb.h"
+#endif
 
 namespace {
 
@@ -18,6 +20,8 @@ TEST(Project, HoldsNoDatabasesAndItsOperationsChangeNothing)
     EXPECT_EQ(project.name.getLength(), 0u);
 }
 
+// The query objects are not part of the Windows library.
+#ifndef _WIN32
 TEST(SqlQuery, HoldsItsTextAndExecutingLeavesTheResultAlone)
 {
     const char *text = "select x from Customer where code = 5"; // 37 characters
@@ -62,5 +66,6 @@ TEST(Parameters, IsAClassDescriptionOfKindOne)
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ(operPrec[i], grades[i]);
 }
+#endif
 
 } // namespace

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "FileBytes.h"
 #include "TempDir.h"
@@ -70,7 +73,7 @@ protected:
     }
 
     TempDir temp;
-    std::string dir = temp.path() + "/";
+    std::string dir = temp.dir();
     oDomain domain{"business", 100};
     std::unique_ptr<oStorage> storage{new oStorage};
 };
@@ -95,9 +98,6 @@ TEST_F(Business, MakesTheFileSetOfTheDatabase)
     size_t onDisk = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
     EXPECT_EQ(onDisk, files.size());
 
-    EXPECT_EQ(readU32(dir + "business.rdd", 4), 1148u);
-    EXPECT_EQ(readU32(dir + "business.ddd", 4), 296u);
-    EXPECT_EQ(readU32(dir + "business.rdh", 4), 12u);
     ASSERT_EQ(storage->refSegs.getCount(), 4u);
     ASSERT_EQ(storage->dataSegs.getCount(), 1u);
     EXPECT_EQ(entryName(storage->refInfo, 0), dir + "System.e");
@@ -106,6 +106,12 @@ TEST_F(Business, MakesTheFileSetOfTheDatabase)
         EXPECT_EQ(storage->refSegs[id]->getId(), id);
     for (uint16_t id = 1; id < 4; ++id)
         EXPECT_EQ(entryName(storage->refInfo, id), dir + cClasses[id - 1] + ".e");
+
+    // Read as another program reads them, once the storage has let go of its files.
+    storage.reset();
+    EXPECT_EQ(readU32(dir + "business.rdd", 4), 1148u);
+    EXPECT_EQ(readU32(dir + "business.ddd", 4), 296u);
+    EXPECT_EQ(readU32(dir + "business.rdh", 4), 12u);
     // The entry of Customer records its record file's live info: {space, full, step} at 272.
     EXPECT_EQ(readU32(dir + "business.rdd", 12 + cEntry + 272), 10000u);
     EXPECT_EQ(readU32(dir + "business.rdd", 12 + cEntry + 280), 5000u);
@@ -282,6 +288,7 @@ TEST_F(Business, CreatingTheSameDatabaseAgainStartsItEmpty)
 {
     uint32_t slot;
     ASSERT_TRUE(storage->addRecord(0, slot, 4, "old!"));
+    ASSERT_TRUE(storage->addRef((dir + "Extra").c_str(), 10000, 5000));
     storage.reset();
     storage.reset(new oStorage);
     ASSERT_TRUE(makeDatabase(*storage));
@@ -290,6 +297,13 @@ TEST_F(Business, CreatingTheSameDatabaseAgainStartsItEmpty)
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(dataFull(), 0u);
     EXPECT_EQ(storage->refSegs.getCount(), 4u);
+
+    // Nothing of the old files is left behind what the new database wrote.
+    storage.reset();
+    EXPECT_EQ(readU32(dir + "business.rdd", 4), 1148u);
+    EXPECT_EQ(readBytes(dir + "business.rdd").find_first_not_of('\0', 1148), std::string::npos);
+    for (const char *file : {"System.erd", "System.edd"})
+        EXPECT_EQ(readBytes(dir + file).find_first_not_of('\0'), std::string::npos) << file;
 }
 
 TEST(Storage, CreationIsRefusedBesideForeignSystemFiles)
@@ -303,7 +317,7 @@ TEST(Storage, CreationIsRefusedBesideForeignSystemFiles)
         TempDir temp;
         std::ofstream(temp.file(c.present)).put('x');
         oStorage storage;
-        EXPECT_EQ(storage.create("business", d_String((temp.path() + "/").c_str()), nullptr, 4096, 4096, 4096, 4096),
+        EXPECT_EQ(storage.create("business", d_String(temp.dir().c_str()), nullptr, 4096, 4096, 4096, 4096),
                   c.admitted)
             << c.present;
         EXPECT_EQ(readBytes(temp.file(c.present)), "x");
@@ -313,7 +327,7 @@ TEST(Storage, CreationIsRefusedBesideForeignSystemFiles)
 TEST(Storage, PathsLongerThanTheFileNamesAllowAreRefused)
 {
     TempDir temp;
-    std::string dir = temp.path() + "/";
+    std::string dir = temp.dir();
     oStorage storage;
     std::string longName(252 - dir.size(), 'n');
     EXPECT_FALSE(storage.create(longName.c_str(), d_String(dir.c_str()), nullptr, 4096, 4096, 4096, 4096));
@@ -378,8 +392,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"missing catalogue", [](const std::string &d) { std::filesystem::remove(d + "business.rdd"); }}));
 
 // Enough descriptors for two files per segment of a large catalogue, or false.
-bool allowDescriptors(rlim_t needed)
+bool allowDescriptors(uint32_t needed)
 {
+#ifdef _WIN32
+    // Win32 handles know no such per-process limit.
+    (void)needed;
+    return true;
+#else
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return false;
@@ -389,6 +408,7 @@ bool allowDescriptors(rlim_t needed)
         return false;
     limit.rlim_cur = needed;
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+#endif
 }
 
 TEST(Storage, EverySegmentWorksAfterTheReferenceCatalogueGrows)
@@ -397,8 +417,9 @@ TEST(Storage, EverySegmentWorksAfterTheReferenceCatalogueGrows)
     if (!allowDescriptors(2 * fitting + 64))
         GTEST_SKIP() << "too few file descriptors";
     TempDir temp;
-    std::string dir = temp.path() + "/";
-    oStorage storage;
+    std::string dir = temp.dir();
+    std::optional<oStorage> held{std::in_place};
+    oStorage &storage = *held;
     ASSERT_TRUE(storage.create("big", d_String(dir.c_str()), nullptr, 4096, 4096, 4096, 4096));
     uint32_t slot;
     auto addClass = [&](uint32_t k) {
@@ -410,8 +431,6 @@ TEST(Storage, EverySegmentWorksAfterTheReferenceCatalogueGrows)
     EXPECT_EQ(fileSize(dir + "big.rdd"), 409600u);
     ASSERT_TRUE(addClass(fitting));
     EXPECT_EQ(fileSize(dir + "big.rdd"), 819200u);
-    EXPECT_EQ(readU32(dir + "big.rdd", 0), 819200u);
-    EXPECT_EQ(readU32(dir + "big.rdd", 4), 12u + 1443 * cEntry);
     ASSERT_EQ(storage.refSegs.getCount(), 1443u);
 
     // Every table, old or new, still appends through its entry in the moved catalogue.
@@ -422,6 +441,9 @@ TEST(Storage, EverySegmentWorksAfterTheReferenceCatalogueGrows)
         ASSERT_TRUE(storage.getRecord(k, slot, target)) << k;
         ASSERT_EQ(image(target), "more");
     }
+    held.reset();
+    EXPECT_EQ(readU32(dir + "big.rdd", 0), 819200u);
+    EXPECT_EQ(readU32(dir + "big.rdd", 4), 12u + 1443 * cEntry);
     EXPECT_EQ(readU32(dir + "big.rdd", 12 + 272 + 4), 20u);
     EXPECT_EQ(readU32(dir + "big.rdd", 12 + fitting * cEntry + 272 + 4), 40u);
 }
