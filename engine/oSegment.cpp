@@ -68,29 +68,15 @@ bool oSegment::open(const char *path, types newType, oSegmentInfo *newInfo)
 
 bool oSegment::growTo(uint32_t newSpace)
 {
-    // A head lives in the mapping that is about to go.
-    oSegmentInfo kept = *info;
-    file.unmap();
-    char *address;
-    file.getMapAddress(address);
-    if (address)
-        return false;
-    bool grown = file.setSize(newSpace) && file.map();
-    if (!grown) {
-        file.setSize(kept.space);
-        if (!file.map()) {
-            info = nullptr;
-            return false;
-        }
-    }
-    kept.space = file.getMapLength();
+    bool grown = file.grow(newSpace);
+    // A head moves with the mapping.
     if (type == tHeaded) {
-        file.set(0, cHeadSize, reinterpret_cast<const char *>(&kept));
+        char *address;
         file.getMapAddress(address);
         info = reinterpret_cast<oSegmentInfo *>(address);
-    } else {
-        info->space = kept.space;
     }
+    if (grown)
+        info->space = newSpace;
     return grown;
 }
 
@@ -151,6 +137,15 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     file.getMapAddress(address);
     address += offset;
     return true;
+}
+
+const char *oSegment::view(uint32_t offset, uint32_t count) const
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return nullptr;
+    char *address;
+    file.getMapAddress(address);
+    return address + offset;
 }
 
 bool oSegment::getFull(uint32_t &full) const
