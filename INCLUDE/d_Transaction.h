@@ -3,6 +3,9 @@
 #ifndef TESSDB_D_TRANSACTION_H
 #define TESSDB_D_TRANSACTION_H
 
+#include <unordered_map>
+#include <vector>
+
 #include "oArray.h"
 #include "oObjectId.h"
 
@@ -34,6 +37,9 @@ public:
     bool addObject(d_Object *object);
     // Takes an object out of the list again without destroying it.
     bool removeObject(d_Object *object);
+    // Tells the transaction that a listed object's identifier was changed in place, so that
+    // requestObject finds it by the new one.
+    void identityChanged() { indexStale = true; }
 
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: what references stamp their objects with.
@@ -47,6 +53,9 @@ public:
     oArray<d_Object *> objects;
     int32_t state;
     d_Object *lastNew;
+    // Whether the block lastNew names is still waiting for its constructor, which gives it its
+    // identity.
+    bool lastNewPending;
     // What the block lastNew names receives when its constructor runs; objects built inside the
     // block (lastNewSize bytes) are its members.
     size_t lastNewSize;
@@ -55,6 +64,52 @@ public:
     oInterface *lastNewDescription;
 
 private:
+    // The listed objects by identifier, so that a lookup needs no walk of the list: for each
+    // class of each storage, a vector by object number (object numbers are the dense slot
+    // numbers of a class's table), and a map for numbers far beyond the objects held.
+    class ObjectIndex {
+    public:
+        ObjectIndex() : held(0) {}
+
+        // The object held under the identifier, when it still has that identifier; else null.
+        d_Object *find(const oObjectId &oid) const;
+        // Holds the object under its identifier; false when another object holds it already.
+        bool insert(d_Object *object);
+        // Forgets the object; false when it was not held.
+        bool erase(const d_Object *object);
+        void clear();
+
+    private:
+        struct ClassSlots {
+            uint32_t kind; // the identifier's flag, storage id and class id
+            std::vector<d_Object *> objects;
+        };
+        static uint32_t kindOf(const oObjectId &oid);
+        static uint64_t keyOf(const oObjectId &oid);
+        const ClassSlots *slotsOf(uint32_t kind) const;
+        // Where the object with the identifier is held, made when absent; null for a far number.
+        d_Object **placeFor(const oObjectId &oid);
+        bool eraseWhereHeld(const oObjectId &oid, const d_Object *object);
+        bool eraseAnywhere(const d_Object *object);
+
+        std::vector<ClassSlots> classes;
+        std::unordered_map<uint64_t, d_Object *> scattered;
+        uint32_t held;
+    };
+
+    // Empties the index: the next lookup indexes the list from its start.
+    void forgetIndex() const;
+    // Takes the entries listed since the last lookup into the index, in list order so that the
+    // first listed object with an identifier is the one the index answers. Stops at a block
+    // whose constructor has not run yet: it has no identity so far.
+    void indexListed() const;
+    // Keeps the index right when the entry at the position leaves the list (the entry is still
+    // there, or already null).
+    void unindex(d_Object *object, uint32_t position) const;
+    // Takes the entry at the position out of the list and the index.
+    void unlist(uint32_t position);
+    // Closes up the entries that commit's first pass left null.
+    void closeUp();
     // Destroys every listed object and empties the list.
     void destroyObjects();
     // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
@@ -64,6 +119,14 @@ private:
 
     uint32_t generation;
     static uint32_t lastGeneration;
+
+    // The index covers the first indexedCount entries of the list. After duplicate identifiers
+    // were listed, removing the first of them looks for the next one in the list; after an
+    // identifier changed in place, the next lookup builds the index anew.
+    mutable ObjectIndex index;
+    mutable uint32_t indexedCount;
+    mutable bool duplicatesListed;
+    mutable bool indexStale;
 };
 
 #endif

@@ -88,6 +88,10 @@ public:
     void deleteAll();
 
     uint32_t getCount() const { return count; }
+    uint32_t getCapacity() const { return capacity; }
+    // Makes room for at least n elements at once, whatever the growth step; false when the
+    // memory cannot be had (the array stays as it was).
+    bool reserve(uint32_t n);
     oDynaObject *getDynaObject() const { return dynaObject; }
     // The array owns its descriptor; a lent one must be taken back with lendDynaObject(nullptr)
     // before the array ends.
@@ -178,6 +182,18 @@ template <class T> bool oArray<T>::growIfFull()
         return false;
     items = block;
     capacity = uint32_t(newCapacity);
+    return true;
+}
+
+template <class T> bool oArray<T>::reserve(uint32_t n)
+{
+    if (n <= capacity)
+        return true;
+    T *block = static_cast<T *>(oMemoryManager::realloc(items, size_t(n) * itemSize));
+    if (!block)
+        return false;
+    items = block;
+    capacity = n;
     return true;
 }
 

@@ -20,6 +20,9 @@ public:
     // loaded entry with the smallest identifier (refused when there is none). A key its map already
     // holds gets the new image.
     bool insertItem(const oObjectId &oid, d_Binary *image, bool permanent);
+    // Whether insertItem would take an entry for the key now, without evicting anything for a
+    // loaded one.
+    bool accepts(const oObjectId &oid, bool permanent) const;
     // Removes the key from the first map that holds it (loaded, then permanent).
     bool removeItem(const oObjectId &oid);
     // The image under the key, loaded entries first; null when none or when the entry has none.

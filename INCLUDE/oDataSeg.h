@@ -52,6 +52,8 @@ public:
     bool getRecord(uint32_t offset, uint32_t count, d_Binary &target) const;
     bool getRecord(uint32_t offset, uint32_t count, char *buffer) const;
     bool getDirect(uint32_t offset, char *&address) const { return data.getDirect(offset, address); }
+    // The image where it lies in the data file; null outside the used part.
+    const char *viewRecord(uint32_t offset, uint32_t count) const { return data.view(offset, count); }
     bool getFull(uint32_t &full) const { return data.getFull(full); }
     // Pops the last count bytes of the data file: a catalogue drops an entry it could not use.
     bool delLast(uint32_t count) { return data.del(count); }

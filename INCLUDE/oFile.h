@@ -45,6 +45,9 @@ public:
     bool unmap();
     // Synchronous write-back of the whole mapping.
     bool sync();
+    // Lengthens the mapped file to size and the mapping with it, keeping what it holds; the
+    // mapping may move. On failure the file keeps its length and its mapping.
+    bool grow(uint32_t size);
     // New bytes read as zero.
     bool setSize(uint32_t size);
     bool getSize(uint32_t &size) const;

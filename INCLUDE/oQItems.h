@@ -18,6 +18,11 @@ public:
     // Token lists own their tokens through this base.
     virtual ~oQItem() {}
 
+    // A query makes and drops values for every record it reads: the blocks of small tokens are
+    // kept for the next token instead of going back to the allocator each time.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
+
     oQItem(const oQItem &) = delete;
     oQItem &operator=(const oQItem &) = delete;
 
@@ -147,11 +152,8 @@ public:
 // A reference member on a path: its value leads to the record that the next step reads.
 class TESSDB_API oQValueRef : public oQValue {
 public:
-    oQValueRef() : oQValue(tRef), next(nullptr), target(d_Binary::dStartSize, d_Binary::dStep) {}
-    explicit oQValueRef(const d_Ref_Any &value)
-        : oQValue(tRef), value(value), next(nullptr), target(d_Binary::dStartSize, d_Binary::dStep)
-    {
-    }
+    oQValueRef() : oQValue(tRef), next(nullptr) {}
+    explicit oQValueRef(const d_Ref_Any &value) : oQValue(tRef), value(value), next(nullptr) {}
     // The later steps of the path go with it.
     ~oQValueRef() { delete next; }
     // Only the identifier is stored.
@@ -159,8 +161,6 @@ public:
 
     d_Ref_Any value;
     oQValue *next;
-    // The referenced record, kept across records so that each step reuses one buffer.
-    d_Binary target;
 };
 
 #endif

@@ -41,6 +41,9 @@ public:
     // Write and read the record buffer; false for a slot beyond the table.
     bool setRecord(uint32_t slot);
     bool getRecord(uint32_t slot);
+    // The slot's record where it lies in the record file, leaving the buffer alone; false for a
+    // slot beyond the table.
+    bool viewRecord(uint32_t slot, const oRefRecord *&stored) const;
     // Number of slots, used or not.
     bool getFull(uint32_t &count) const;
     bool getGhosts(uint32_t &count) const;

@@ -47,6 +47,8 @@ public:
     bool del(uint32_t count);
     // The address of an offset in the mapping; callers keep within the used part.
     bool getDirect(uint32_t offset, char *&address) const;
+    // The address of a range inside the used part, for reading in place; null beyond it.
+    const char *view(uint32_t offset, uint32_t count) const;
     bool getFull(uint32_t &full) const;
     bool sync() { return file.sync(); }
     bool destroy() { return true; }
@@ -71,8 +73,7 @@ private:
     bool adopt(types newType, oSegmentInfo *newInfo);
     // Leaves the segment closed after a failed create or open.
     bool abandon();
-    // Remaps the file at the new space; on failure the file keeps (or gets back) a size that the
-    // info then records, and stays mapped.
+    // Lengthens the file and its mapping to the new space; on failure both stay as they were.
     bool growTo(uint32_t newSpace);
     // Settles an info against its file by the growth note: a file as long as the note says took a
     // growth whose info was not recorded, which is recorded now.

@@ -13,6 +13,25 @@
 class oDomain;
 class d_Database;
 
+// A record read where it lies in a storage's data file rather than copied out of it, for readers
+// that only look: it owns nothing, never grows, and stays valid until the next write into the
+// storage.
+class TESSDB_API oRecordView : public d_Binary {
+public:
+    oRecordView() : d_Binary(uint32_t(0), uint32_t(0)) {}
+    ~oRecordView() { data = nullptr; }
+    oRecordView(const oRecordView &) = delete;
+    oRecordView &operator=(const oRecordView &) = delete;
+
+private:
+    friend class oStorage;
+    void show(const char *bytes, uint32_t count)
+    {
+        data = const_cast<char *>(bytes);
+        length = count;
+    }
+};
+
 class TESSDB_API oStorage {
 public:
     oStorage();
@@ -43,6 +62,8 @@ public:
     // Clears the target, then gives it the slot's image; false for no segment, no slot, a slot that
     // is not used, or an image outside the data file.
     bool getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const;
+    // Shows the slot's image where it lies in the data file, under the same conditions.
+    bool viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) const;
     // Frees a used slot; its image stays in the data file.
     bool delRecord(uint32_t segment, uint32_t slot);
     // Slots of the segment, used or not.
@@ -93,6 +114,9 @@ private:
     bool abandon();
     // The segment holding the slot's record in its buffer, or null for no segment or no slot.
     oRefSeg *loadSlot(uint32_t segment, uint32_t slot) const;
+    // Where the record's image lies in its data segment's mapping; null when it lies outside the
+    // used part or the data segment does not exist.
+    const char *imageOf(const oRefRecord &record) const;
     // Appends an image to data segment 0, the one that holds every image.
     bool appendImage(uint32_t count, const char *bytes, uint32_t &offset);
 

@@ -47,6 +47,7 @@ d_Object::d_Object()
         state = active->lastNewState;
         oid = active->lastNewOid;
         description = active->lastNewDescription;
+        active->lastNewPending = false;
     } else if (owner) {
         const char *start = reinterpret_cast<const char *>(owner);
         const char *self = reinterpret_cast<const char *>(this);

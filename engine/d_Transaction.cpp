@@ -1,20 +1,149 @@
 #include "d_Transaction.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "d_Error.h"
 #include "d_Object.h"
 #include "oObjectManager.h"
 
 uint32_t d_Transaction::lastGeneration = 0;
 
+namespace {
+
+// Object numbers below this, or below a few times the number of objects held, are held by
+// position; farther ones, which would leave long runs of empty positions, in the map.
+const uint32_t cNearNumbers = 4096;
+
+} // namespace
+
+uint32_t d_Transaction::ObjectIndex::kindOf(const oObjectId &oid)
+{
+    return uint32_t(oid.flag) | uint32_t(oid.storageId) << 8 | uint32_t(oid.classId) << 16;
+}
+
+uint64_t d_Transaction::ObjectIndex::keyOf(const oObjectId &oid)
+{
+    return uint64_t(kindOf(oid)) << 32 | oid.objectNumber;
+}
+
+const d_Transaction::ObjectIndex::ClassSlots *d_Transaction::ObjectIndex::slotsOf(uint32_t kind) const
+{
+    for (const ClassSlots &slots : classes)
+        if (slots.kind == kind)
+            return &slots;
+    return nullptr;
+}
+
+d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
+{
+    // An object held is answered only while it still has the identifier it is held under.
+    const ClassSlots *slots = slotsOf(kindOf(oid));
+    if (slots && oid.objectNumber < slots->objects.size()) {
+        d_Object *object = slots->objects[oid.objectNumber];
+        if (object && object->oid == oid)
+            return object;
+    }
+    if (scattered.empty())
+        return nullptr;
+    auto found = scattered.find(keyOf(oid));
+    return found != scattered.end() && found->second->oid == oid ? found->second : nullptr;
+}
+
+d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
+{
+    uint32_t kind = kindOf(oid);
+    ClassSlots *slots = const_cast<ClassSlots *>(slotsOf(kind));
+    if (!slots) {
+        classes.push_back(ClassSlots{kind, std::vector<d_Object *>()});
+        slots = &classes.back();
+    }
+    std::vector<d_Object *> &objects = slots->objects;
+    uint32_t number = oid.objectNumber;
+    if (number < objects.size())
+        return &objects[number];
+    if (number >= cNearNumbers && uint64_t(number) >= uint64_t(held) * 4)
+        return nullptr;
+    objects.resize(std::max<size_t>(size_t(number) + 1, objects.size() * 2));
+    return &objects[number];
+}
+
+bool d_Transaction::ObjectIndex::insert(d_Object *object)
+{
+    if (find(object->oid))
+        return false;
+    d_Object **place = placeFor(object->oid);
+    if (place && !*place)
+        *place = object;
+    else
+        scattered[keyOf(object->oid)] = object;
+    ++held;
+    return true;
+}
+
+bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
+{
+    const ClassSlots *slots = slotsOf(kindOf(oid));
+    if (slots && oid.objectNumber < slots->objects.size()) {
+        d_Object *&place = const_cast<d_Object *&>(slots->objects[oid.objectNumber]);
+        if (place == object) {
+            place = nullptr;
+            return true;
+        }
+    }
+    auto found = scattered.find(keyOf(oid));
+    if (found == scattered.end() || found->second != object)
+        return false;
+    scattered.erase(found);
+    return true;
+}
+
+bool d_Transaction::ObjectIndex::erase(const d_Object *object)
+{
+    if (held == 0)
+        return false;
+    bool erased = eraseWhereHeld(object->oid, object) || eraseAnywhere(object);
+    if (erased)
+        --held;
+    return erased;
+}
+
+bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
+{
+    // The object may be held under an identifier it no longer has.
+    for (ClassSlots &slots : classes)
+        for (d_Object *&place : slots.objects)
+            if (place == object) {
+                place = nullptr;
+                return true;
+            }
+    for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
+        if (entry->second == object) {
+            scattered.erase(entry);
+            return true;
+        }
+    return false;
+}
+
+void d_Transaction::ObjectIndex::clear()
+{
+    for (ClassSlots &slots : classes)
+        slots.objects.clear();
+    scattered.clear();
+    held = 0;
+}
+
 d_Transaction::d_Transaction()
-    : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewSize(0), lastNewState(0), lastNewOid(0, 0, 0, 0),
-      lastNewDescription(nullptr), generation(0)
+    : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
+      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), indexedCount(0), duplicatesListed(false),
+      indexStale(false)
 {
 }
 
 void d_Transaction::handOver(d_Object *block, size_t size, int32_t objectState, const oObjectId &oid, oInterface *cls)
 {
     lastNew = block;
+    lastNewPending = true;
     lastNewSize = size;
     lastNewState = objectState;
     lastNewOid = oid;
@@ -40,40 +169,66 @@ void d_Transaction::begin()
 
 void d_Transaction::writeObjects()
 {
-    oIterator<d_Object *> walk(&objects, 0);
-    while (walk.again()) {
-        d_Object *object = *walk;
-        bool written = true;
-        switch (object->state) {
-        case d_Object::loaded:
-            if (!object->outTrans) {
-                bool wasLast = walk.getIndex() == int32_t(objects.getCount()) - 1;
-                walk.deleteObj();
-                if (wasLast)
-                    return;
+    // Most objects leave the index in this pass, so it starts empty and is filled again only if
+    // a trigger looks an object up.
+    forgetIndex();
+    // A destroyed object leaves a null entry, and the list closes up once at the end: closing it
+    // up at every destruction would move the rest of the list each time.
+    try {
+        for (uint32_t i = 0; i < objects.getCount(); ++i) {
+            d_Object *object = objects[i];
+            if (!object)
                 continue;
+            bool written = true;
+            switch (object->state) {
+            case d_Object::loaded:
+                if (!object->outTrans) {
+                    unindex(object, i);
+                    objects.at(i) = nullptr;
+                    delete object;
+                }
+                break;
+            case d_Object::created:
+                if (!object->d_afterNew())
+                    throw d_Error(3500);
+                written = oObjectManager::newObject(object);
+                break;
+            case d_Object::modified:
+                if (!object->d_afterUpdate())
+                    throw d_Error(3502);
+                written = oObjectManager::updateObject(object);
+                break;
+            case d_Object::deleted:
+                written = oObjectManager::deleteObject(object);
+                break;
+            default:
+                break;
             }
-            break;
-        case d_Object::created:
-            if (!object->d_afterNew())
-                throw d_Error(3500);
-            written = oObjectManager::newObject(object);
-            break;
-        case d_Object::modified:
-            if (!object->d_afterUpdate())
-                throw d_Error(3502);
-            written = oObjectManager::updateObject(object);
-            break;
-        case d_Object::deleted:
-            written = oObjectManager::deleteObject(object);
-            break;
-        default:
-            break;
+            if (!written)
+                throw d_Error(3600);
         }
-        if (!written)
-            throw d_Error(3600);
-        walk++;
+    } catch (...) {
+        closeUp();
+        throw;
     }
+    closeUp();
+}
+
+void d_Transaction::closeUp()
+{
+    uint32_t kept = 0;
+    uint32_t indexedKept = 0;
+    for (uint32_t i = 0; i < objects.getCount(); ++i) {
+        d_Object *object = objects[i];
+        if (!object)
+            continue;
+        if (i < indexedCount)
+            ++indexedKept;
+        objects.at(kept++) = object;
+    }
+    while (objects.getCount() > kept)
+        objects.remove(objects.getCount() - 1);
+    indexedCount = indexedKept;
 }
 
 void d_Transaction::updateCache()
@@ -111,34 +266,88 @@ void d_Transaction::abort()
 
 void d_Transaction::destroyObjects()
 {
+    // Nothing stays, so the index starts empty; a destructor that looks an object up gets the
+    // rest of the list indexed again.
+    forgetIndex();
     // A destructor may look at the list, so each object leaves it before it is destroyed.
     while (objects.getCount() > 0) {
-        d_Object *object = objects[objects.getCount() - 1];
-        objects.remove(objects.getCount() - 1);
+        uint32_t last = objects.getCount() - 1;
+        d_Object *object = objects[last];
+        unlist(last);
         delete object;
     }
     lastNew = nullptr;
 }
 
+void d_Transaction::forgetIndex() const
+{
+    index.clear();
+    indexedCount = 0;
+    duplicatesListed = false;
+    indexStale = false;
+}
+
+void d_Transaction::indexListed() const
+{
+    if (indexStale)
+        forgetIndex();
+    d_Object *unbuilt = lastNewPending ? lastNew : nullptr;
+    for (; indexedCount < objects.getCount(); ++indexedCount) {
+        d_Object *object = objects[indexedCount];
+        if (!object)
+            continue;
+        if (object == unbuilt)
+            break;
+        if (!index.insert(object))
+            duplicatesListed = true;
+    }
+}
+
+void d_Transaction::unindex(d_Object *object, uint32_t position) const
+{
+    if (position >= indexedCount || !object || !index.erase(object) || !duplicatesListed)
+        return;
+    // The object was the first listed with its identifier: the next one now is.
+    for (uint32_t i = 0; i < indexedCount; ++i) {
+        d_Object *listed = objects[i];
+        if (i != position && listed && listed->oid == object->oid) {
+            index.insert(listed);
+            return;
+        }
+    }
+}
+
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
-    for (uint32_t i = 0; i < objects.getCount(); ++i) {
-        d_Object *object = objects[i];
-        if (object->oid == oid)
-            return object;
-    }
-    return nullptr;
+    indexListed();
+    return index.find(oid);
 }
 
 bool d_Transaction::addObject(d_Object *object)
 {
+    // A full list doubles rather than growing by its step, so that a transaction of many objects
+    // does not copy its list again every step; without the memory to double it takes its step.
+    uint32_t count = objects.getCount();
+    if (count > 0 && count == objects.getCapacity())
+        objects.reserve(uint32_t(std::min<uint64_t>(uint64_t(count) * 2, UINT32_MAX)));
     return objects.add(object);
 }
 
 bool d_Transaction::removeObject(d_Object *object)
 {
-    for (uint32_t i = 0; i < objects.getCount(); ++i)
-        if (objects[i] == object)
-            return objects.remove(i);
+    // An object is listed once, and the ones taken out again are the last listed.
+    for (uint32_t i = objects.getCount(); i-- > 0;)
+        if (objects[i] == object) {
+            unlist(i);
+            return true;
+        }
     return false;
+}
+
+void d_Transaction::unlist(uint32_t position)
+{
+    unindex(objects[position], position);
+    objects.remove(position);
+    if (position < indexedCount)
+        --indexedCount;
 }

@@ -40,16 +40,22 @@ bool oCacheManager::erase(ItemMap &items, ItemMap::iterator entry, uint32_t &cou
     return true;
 }
 
+bool oCacheManager::accepts(const oObjectId &oid, bool permanent) const
+{
+    if (total < size)
+        return true;
+    const ItemMap &items = permanent ? permanentItems : loadedItems;
+    return items.count(oid) != 0 || (permanent && !loadedItems.empty());
+}
+
 bool oCacheManager::insertItem(const oObjectId &oid, d_Binary *image, bool permanent)
 {
+    if (!accepts(oid, permanent))
+        return false;
     ItemMap &items = permanent ? permanentItems : loadedItems;
     uint32_t &count = permanent ? countA : countB;
-    bool held = items.count(oid) != 0;
-    if (!held && total >= size) {
-        if (!permanent || loadedItems.empty())
-            return false;
+    if (total >= size && items.count(oid) == 0)
         erase(loadedItems, loadedItems.begin(), countB, total);
-    }
     store(items, count, oid, new oCacheItem(image, permanent));
     return true;
 }

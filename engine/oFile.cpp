@@ -31,6 +31,17 @@ int protectionOf(oFile::accesses access)
     return PROT_NONE;
 }
 
+// The address space a mapping of the length takes: the length rounded up to a power of two, so
+// that a file growing by many small steps moves its mapping only when it doubles. The part past
+// the file's end is never touched.
+size_t reservationFor(uint32_t length)
+{
+    size_t reserved = size_t(::sysconf(_SC_PAGESIZE));
+    while (reserved < length)
+        reserved *= 2;
+    return reserved;
+}
+
 } // namespace
 
 oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(cNoHandle)
@@ -68,18 +79,36 @@ bool oFile::close()
 
 char *oFile::mapView(uint32_t size) const
 {
-    void *address = ::mmap(nullptr, size, protectionOf(access), MAP_SHARED, handle, 0);
+    void *address = ::mmap(nullptr, reservationFor(size), protectionOf(access), MAP_SHARED, handle, 0);
     return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
 }
 
 bool oFile::unmapView()
 {
-    return ::munmap(mappedAddress, mappedLength) == 0;
+    return ::munmap(mappedAddress, reservationFor(mappedLength)) == 0;
 }
 
 bool oFile::sync()
 {
     return mappedAddress && ::msync(mappedAddress, mappedLength, MS_SYNC) == 0;
+}
+
+bool oFile::grow(uint32_t size)
+{
+    if (!mappedAddress || size < mappedLength || !setSize(size))
+        return false;
+    size_t reserved = reservationFor(mappedLength);
+    size_t needed = reservationFor(size);
+    if (needed > reserved) {
+        void *address = ::mremap(mappedAddress, reserved, needed, MREMAP_MAYMOVE);
+        if (address == MAP_FAILED) {
+            setSize(mappedLength);
+            return false;
+        }
+        mappedAddress = static_cast<char *>(address);
+    }
+    mappedLength = size;
+    return true;
 }
 
 bool oFile::setSize(uint32_t size)

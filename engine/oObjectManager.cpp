@@ -118,6 +118,9 @@ bool oObjectManager::createObject(d_Object *object)
     if (!reserveSlot(storageOf(object), object->oid.classId, slot))
         return false;
     object->oid.objectNumber = slot;
+    // The object may be listed under its former identifier.
+    for (uint32_t i = 0; i < transactions.getCount(); ++i)
+        transactions[i]->identityChanged();
     return true;
 }
 
@@ -157,8 +160,15 @@ bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
     oStorage *storage = storageOf(object);
     if (!storage)
         return false;
+    uint16_t table = oInterfaceManager::getRefId(oid.classId);
+    if (!cacheObjects.accepts(oid, false)) {
+        // The cache would refuse the image, so none is made: the object is filled from the record
+        // where it lies.
+        oRecordView record;
+        return storage->viewRecord(table, oid.objectNumber, record) && object->fromStream(record, object->description);
+    }
     d_Binary *image = new d_Binary(d_Binary::dStartSize, d_Binary::dStep);
-    if (!storage->getRecord(oInterfaceManager::getRefId(oid.classId), oid.objectNumber, *image) ||
+    if (!storage->getRecord(table, oid.objectNumber, *image) ||
         !object->fromStream(*image, object->description)) {
         delete image;
         return false;

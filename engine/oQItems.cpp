@@ -56,7 +56,70 @@ template <class T> bool arithmetic(oQOperator::types kind, T left, T right, T &r
     }
 }
 
+// Freed token blocks of up to cKeptClasses * 16 bytes, by size rounded up to 16, each class
+// keeping at most cKeptBlocks; released when the program ends.
+const size_t cKeptClasses = 8;
+const unsigned cKeptBlocks = 64;
+
+class TokenBlocks {
+public:
+    ~TokenBlocks()
+    {
+        for (Block *&head : heads)
+            while (head) {
+                Block *next = head->next;
+                ::operator delete(head);
+                head = next;
+            }
+    }
+
+    static size_t classOf(size_t size) { return (size + 15) / 16 - 1; }
+    void *take(size_t size)
+    {
+        size_t kind = classOf(size);
+        if (kind >= cKeptClasses)
+            return ::operator new(size);
+        Block *block = heads[kind];
+        if (!block)
+            return ::operator new((kind + 1) * 16);
+        heads[kind] = block->next;
+        --counts[kind];
+        return block;
+    }
+    void give(void *freed, size_t size)
+    {
+        size_t kind = classOf(size);
+        if (kind >= cKeptClasses || counts[kind] >= cKeptBlocks) {
+            ::operator delete(freed);
+            return;
+        }
+        Block *block = static_cast<Block *>(freed);
+        block->next = heads[kind];
+        heads[kind] = block;
+        ++counts[kind];
+    }
+
+private:
+    struct Block {
+        Block *next;
+    };
+    Block *heads[cKeptClasses] = {};
+    unsigned counts[cKeptClasses] = {};
+};
+
+TokenBlocks tokenBlocks;
+
 } // namespace
+
+void *oQItem::operator new(size_t size)
+{
+    return tokenBlocks.take(size);
+}
+
+void oQItem::operator delete(void *block, size_t size)
+{
+    tokenBlocks.give(block, size);
+}
 
 const char *oQOperator::getText() const
 {

@@ -71,6 +71,16 @@ bool oRefSeg::getRecord(uint32_t slot)
     return slotOffset(slot, offset) && records.get(offset, sizeof record, reinterpret_cast<char *>(&record));
 }
 
+bool oRefSeg::viewRecord(uint32_t slot, const oRefRecord *&stored) const
+{
+    uint64_t offset = records.getBase() + uint64_t(slot) * sizeof(oRefRecord);
+    const char *address = offset <= UINT32_MAX ? records.view(uint32_t(offset), sizeof(oRefRecord)) : nullptr;
+    if (!address)
+        return false;
+    stored = reinterpret_cast<const oRefRecord *>(address);
+    return true;
+}
+
 bool oRefSeg::getFull(uint32_t &count) const
 {
     uint32_t full;

@@ -201,10 +201,10 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     // Each record is evaluated on a copy of the list: the reduction replaces and removes items,
     // and path heads give way to the tokens at their ends.
     oArray<oQItem *> work(cListCapacity, -1);
-    d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
+    oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
         // An empty record belongs to a slot reserved for an object not yet committed.
-        if (!storage->getRecord(table, slot, record) || record.getLength() == 0)
+        if (!storage->viewRecord(table, slot, record) || record.getLength() == 0)
             continue;
         if (parsed.items.getCount() > 0) {
             if (!work.assign(parsed.items))
@@ -406,11 +406,13 @@ bool oSQLLanguage::getValue(oStorage *storage, const d_Binary &record, oQValue *
         return true;
     oQValueRef *reference = static_cast<oQValueRef *>(token);
     const oObjectId &target = reference->value.oid;
+    // The next steps take their values out of the referenced record before this call returns.
+    oRecordView referenced;
     if (!reference->next || !target.isSet() ||
-        !storage->getRecord(oInterfaceManager::getRefId(target.classId), target.objectNumber, reference->target))
+        !storage->viewRecord(oInterfaceManager::getRefId(target.classId), target.objectNumber, referenced))
         return false;
     token = reference->next;
-    return getValue(storage, reference->target, token);
+    return getValue(storage, referenced, token);
 }
 
 bool oSQLLanguage::evaluateObject(oStorage *storage, uint16_t, const d_Binary &record, oArray<oQItem *> &items)

@@ -81,35 +81,22 @@ void oSegment::settleGrowth(oSegmentInfo *found)
 
 bool oSegment::growTo(uint32_t newSpace)
 {
-    // A head lives in the mapping that is about to go.
-    oSegmentInfo kept = *info;
-    file.unmap();
-    char *address;
-    file.getMapAddress(address);
-    if (address)
-        return false;
     // Until the info records the new space, the note says the file may have it: a process stopped
     // in between leaves a file longer than its info, which would otherwise read as damaged.
-    if (type == tExternal && growthNote)
+    bool noted = type == tExternal && growthNote;
+    if (noted)
         *growthNote = newSpace;
-    bool grown = file.setSize(newSpace) && file.map();
-    if (!grown) {
-        file.setSize(kept.space);
-        if (!file.map()) {
-            info = nullptr;
-            return false;
-        }
-    }
-    kept.space = file.getMapLength();
+    bool grown = file.grow(newSpace);
+    // A head moves with the mapping.
     if (type == tHeaded) {
-        file.set(0, cHeadSize, reinterpret_cast<const char *>(&kept));
+        char *address;
         file.getMapAddress(address);
         info = reinterpret_cast<oSegmentInfo *>(address);
-    } else {
-        info->space = kept.space;
-        if (growthNote)
-            *growthNote = 0;
     }
+    if (grown)
+        info->space = newSpace;
+    if (noted)
+        *growthNote = 0;
     return grown;
 }
 
@@ -170,6 +157,15 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     file.getMapAddress(address);
     address += offset;
     return true;
+}
+
+const char *oSegment::view(uint32_t offset, uint32_t count) const
+{
+    if (!usable() || uint64_t(offset) + count > info->full)
+        return nullptr;
+    char *address;
+    file.getMapAddress(address);
+    return address + offset;
 }
 
 bool oSegment::getFull(uint32_t &full) const

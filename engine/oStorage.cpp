@@ -328,15 +328,31 @@ bool oStorage::setRecord(uint32_t segment, uint32_t slot, uint32_t count, const 
     return table->setRecord(slot);
 }
 
+const char *oStorage::imageOf(const oRefRecord &record) const
+{
+    oDataSeg *data = dataSegs[record.dataSegment];
+    return data ? data->viewRecord(record.offset, record.length) : nullptr;
+}
+
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const
 {
     target.clear();
     oRefSeg *table = loadSlot(segment, slot);
-    if (!table || !table->record.used)
+    const char *image = table && table->record.used ? imageOf(table->record) : nullptr;
+    return image && target.set(image, 0, table->record.length);
+}
+
+bool oStorage::viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) const
+{
+    oRefSeg *table = refSegs[segment];
+    const oRefRecord *stored;
+    if (!table || !table->viewRecord(slot, stored) || !stored->used)
         return false;
-    const oRefRecord &record = table->record;
-    oDataSeg *data = dataSegs[record.dataSegment];
-    return data && data->getRecord(record.offset, record.length, target);
+    const char *image = imageOf(*stored);
+    if (!image)
+        return false;
+    view.show(image, stored->length);
+    return true;
 }
 
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char *&block) const

@@ -32,6 +32,14 @@ bool isUnknownObject(const oMember *member)
     return member->type == oMember::tObject && member->typeClass == nullptr;
 }
 
+// Appends a variable-length value behind the record's fixed area, with its descriptor in the slot.
+bool appendBlock(d_Binary &record, uint32_t slot, const char *bytes, uint32_t count)
+{
+    BlockDescriptor descriptor = {record.getLength(), count};
+    return record.set(reinterpret_cast<const char *>(&descriptor), slot, sizeof descriptor) &&
+           record.append(bytes, count);
+}
+
 } // namespace
 
 bool oStreamable::toStream(d_Binary &, oInterface *)
@@ -100,17 +108,21 @@ bool oStreamable::memberToStream(char *object, d_Binary &record, oMember *member
     if (!member->isStored())
         return true;
     oMember::types type = member->type;
-    if (!isFixedSize(type) && !isBlock(type))
+    char *address = object + member->mOffset;
+    // Fixed values and the bytes of strings and buffers go into the record as they lie in the
+    // object; only arrays and embedded objects are streamed into a work buffer first.
+    if (isFixedSize(type))
+        return record.set(address, member->pOffset, oMember::pTypeSizes[type]);
+    if (type == oMember::tString || type == oMember::tBinary) {
+        const d_Binary *value = reinterpret_cast<const d_Binary *>(address);
+        return appendBlock(record, member->pOffset, value->getData(), value->getLength());
+    }
+    if (!isBlock(type))
         return true;
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
-    oInterface *cls = isFixedSize(type) ? nullptr : member->typeClass;
-    if (!isUnknownObject(member) && !typeToStream(object + member->mOffset, work, type, cls))
+    if (!isUnknownObject(member) && !typeToStream(address, work, type, member->typeClass))
         return false;
-    if (isFixedSize(type))
-        return record.set(work.getData(), member->pOffset, oMember::pTypeSizes[type]);
-    BlockDescriptor descriptor = {record.getLength(), work.getLength()};
-    return record.set(reinterpret_cast<const char *>(&descriptor), member->pOffset, sizeof descriptor) &&
-           record.append(work);
+    return appendBlock(record, member->pOffset, work.getData(), work.getLength());
 }
 
 bool oStreamable::memberFromStream(char *object, const d_Binary &record, oMember *member, bool)

@@ -106,6 +106,20 @@ bool oFile::sync()
     return mappedAddress && ::FlushViewOfFile(mappedAddress, 0);
 }
 
+bool oFile::grow(uint32_t size)
+{
+    // A file with a view cannot change its length: the view goes and comes back at the new
+    // length, or at the old one when the file cannot be lengthened or mapped again.
+    uint32_t kept = mappedLength;
+    if (!mappedAddress || size < kept || !unmap())
+        return false;
+    if (setSize(size) && map())
+        return true;
+    if (setSize(kept))
+        map();
+    return false;
+}
+
 bool oFile::setSize(uint32_t size)
 {
     return seek(size, fromStart) && ::SetEndOfFile(handle);

@@ -209,8 +209,8 @@ TEST_F(AllocationFailure, EveryRefusedAllocationTakesTheExhaustionPath)
             break;
         }
     }
-    // Each of the scenario's allocations was refused once.
-    EXPECT_GT(n, 500);
+    // Each of the scenario's allocations, some hundreds, was refused once.
+    EXPECT_GT(n, 200);
 }
 
 } // namespace

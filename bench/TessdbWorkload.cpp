@@ -1,0 +1,125 @@
+#include "TessdbWorkload.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "Files.h"
+
+namespace {
+
+const char *const cDatabaseName = "business";
+
+Customer *newCustomer(d_Database &database, uint32_t i)
+{
+    Customer *customer = new (&database, "Customer") Customer;
+    if (!customer)
+        throw std::runtime_error("tessdb: no new customer");
+    CustomerRow row(i);
+    customer->name = row.name;
+    customer->surname = row.surname;
+    customer->age = row.age;
+    customer->code = row.code;
+    customer->notes = row.notes;
+    return customer;
+}
+
+std::string predicateOfCode(const char *path, uint32_t code)
+{
+    return std::string(path) + " = " + std::to_string(code);
+}
+
+} // namespace
+
+TessdbWorkload::TessdbWorkload(const std::string &emptyDatabase) : emptyDatabase(emptyDatabase) {}
+
+void TessdbWorkload::createEmpty(const std::string &directory)
+{
+    copyDirectory(emptyDatabase, directory);
+}
+
+void TessdbWorkload::open(const std::string &directory)
+{
+    database.open((directory + "/" + cDatabaseName).c_str());
+}
+
+uint64_t TessdbWorkload::createCustomers(uint32_t count)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    for (uint32_t i = 0; i < count; ++i)
+        newCustomer(database, i);
+    transaction.commit();
+    return count;
+}
+
+uint64_t TessdbWorkload::createInvoices(uint32_t count)
+{
+    uint32_t customerCount = count / cInvoicesPerCustomer;
+    d_Transaction transaction;
+    transaction.begin();
+    std::vector<Customer *> customers;
+    customers.reserve(customerCount);
+    for (uint32_t i = 0; i < customerCount; ++i)
+        customers.push_back(newCustomer(database, i));
+    for (uint32_t i = 0; i < count; ++i) {
+        Invoice *invoice = new (&database, "Invoice") Invoice;
+        if (!invoice)
+            throw std::runtime_error("tessdb: no new invoice");
+        invoice->number = i;
+        invoice->ownCustomer = customers[i % customerCount];
+    }
+    transaction.commit();
+    return count;
+}
+
+uint64_t TessdbWorkload::countCustomersWithCode(uint32_t code)
+{
+    d_Extent<Customer> customers(&database);
+    return customers.count(predicateOfCode("Customer.code", code).c_str());
+}
+
+template <class Visit> void TessdbWorkload::forEachCustomer(Visit visit)
+{
+    d_Extent<Customer> customers(&database);
+    d_Iterator<d_Ref<Customer>> all = customers.select("");
+    d_Ref<Customer> reference;
+    while (all.next(reference)) {
+        Customer *customer = reference.ptr();
+        if (!customer)
+            throw std::runtime_error("tessdb: a selected customer does not load");
+        visit(*customer);
+    }
+}
+
+uint64_t TessdbWorkload::readAllCustomers()
+{
+    uint64_t sum = 0;
+    d_Transaction transaction;
+    transaction.begin();
+    forEachCustomer([&sum](Customer &customer) {
+        sum += customerSum(customer.code, customer.age, customer.name.length(), customer.surname.length(),
+                           customer.notes.length());
+    });
+    transaction.commit();
+    return sum;
+}
+
+uint64_t TessdbWorkload::countInvoicesOfCode(uint32_t code)
+{
+    d_Extent<Invoice> invoices(&database);
+    return invoices.count(predicateOfCode("Invoice->ownCustomer->code", code).c_str());
+}
+
+uint64_t TessdbWorkload::updateAllCustomers()
+{
+    uint64_t sum = 0;
+    d_Transaction transaction;
+    transaction.begin();
+    forEachCustomer([&sum](Customer &customer) {
+        customer.mark_modified();
+        customer.code = customer.code + cCodeShift;
+        sum += customer.code;
+    });
+    transaction.commit();
+    return sum;
+}

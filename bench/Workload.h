@@ -1,0 +1,66 @@
+// The work each scenario asks of a database system, on the same data for every system, so that
+// each system's timings and counts can be set side by side.
+#ifndef TESSBENCH_WORKLOAD_H
+#define TESSBENCH_WORKLOAD_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Customer number i of every database: codes cycle through cCodeCycle values, so that a code is
+// held by one customer in cCodeCycle.
+struct CustomerRow {
+    static const uint32_t cCodeCycle = 1000;
+
+    explicit CustomerRow(uint32_t i)
+        : age(int16_t(i % 90)), code(i % cCodeCycle)
+    {
+        std::snprintf(name, sizeof name, "Name %u", i);
+        std::snprintf(surname, sizeof surname, "Surname %u", i);
+        std::snprintf(notes, sizeof notes, "Notes on customer %u", i);
+    }
+
+    char name[32];
+    char surname[32];
+    char notes[48];
+    int16_t age;
+    uint32_t code;
+};
+
+// The code the counting scenarios look for, and what the updating scenario adds to every code.
+const uint32_t cCodeSought = 7;
+const uint32_t cCodeShift = 1000;
+// Invoices of the path scenario per customer.
+const uint32_t cInvoicesPerCustomer = 10;
+
+// What a customer contributes to the checksum of the scenarios that read every member.
+inline uint64_t customerSum(uint32_t code, int32_t age, uint64_t nameLength, uint64_t surnameLength,
+                            uint64_t notesLength)
+{
+    return uint64_t(code) + uint64_t(age) + nameLength + surnameLength + notesLength;
+}
+
+// One database system. Every operation throws std::runtime_error when the system fails.
+class Workload {
+public:
+    virtual ~Workload() = default;
+
+    // Lays out an empty database with the schema in the directory (no timing covers this).
+    virtual void createEmpty(const std::string &directory) = 0;
+    virtual void open(const std::string &directory) = 0;
+
+    // Creates customers 0 to count-1 in one transaction and commits; answers the count.
+    virtual uint64_t createCustomers(uint32_t count) = 0;
+    // Creates count / cInvoicesPerCustomer customers and count invoices, invoice i of customer
+    // i modulo the customer count, in one transaction; answers the invoice count.
+    virtual uint64_t createInvoices(uint32_t count) = 0;
+    virtual uint64_t countCustomersWithCode(uint32_t code) = 0;
+    // Loads every customer and reads every member; answers the sum of customerSum.
+    virtual uint64_t readAllCustomers() = 0;
+    // Invoices whose customer has the code, through the invoice's reference to its customer.
+    virtual uint64_t countInvoicesOfCode(uint32_t code) = 0;
+    // Loads every customer, adds cCodeShift to its code and commits; answers the sum of new codes.
+    virtual uint64_t updateAllCustomers() = 0;
+};
+
+#endif

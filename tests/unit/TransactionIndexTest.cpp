@@ -1,0 +1,129 @@
+// Finding listed objects by identifier: the first listed object with the identifier answers,
+// whatever its state, while objects join and leave the list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ShopSchema.h"
+
+namespace {
+
+const uint16_t cItemClass = 100;
+
+oObjectId itemId(uint32_t number)
+{
+    return oObjectId(1, 0, cItemClass, number);
+}
+
+// Records what the active transaction answers for two identifiers when it runs its d_afterNew,
+// and refuses when told to.
+class Looking : public Item {
+public:
+    bool d_afterNew() override
+    {
+        for (const oObjectId &oid : sought)
+            seen.push_back(oObjectManager::getCurrentTrans()->requestObject(oid));
+        return !refuse;
+    }
+
+    static std::vector<oObjectId> sought;
+    static std::vector<d_Object *> seen;
+    static bool refuse;
+};
+std::vector<oObjectId> Looking::sought;
+std::vector<d_Object *> Looking::seen;
+bool Looking::refuse = false;
+
+class ListedObjects : public ShopTest {
+protected:
+    // An instance listed under the identifier, the way a reference lists the object it loads.
+    Item *listed(uint32_t number) { return new (itemId(number)) Item; }
+    d_Transaction transaction;
+};
+
+TEST_F(ListedObjects, TheFirstListedWithAnIdentifierAnswersUntilItLeavesTheList)
+{
+    transaction.begin();
+    Item *first = listed(7);
+    Item *other = listed(8);
+    Item *second = listed(7);
+    first->state = d_Object::deleted;
+    EXPECT_EQ(transaction.requestObject(itemId(7)), first);
+    ASSERT_TRUE(transaction.removeObject(first));
+    EXPECT_EQ(transaction.requestObject(itemId(7)), second);
+    ASSERT_TRUE(transaction.removeObject(second));
+    EXPECT_EQ(transaction.requestObject(itemId(7)), nullptr);
+    EXPECT_EQ(transaction.requestObject(itemId(8)), other);
+    EXPECT_FALSE(transaction.removeObject(first));
+    delete first;
+    delete second;
+    transaction.abort();
+}
+
+TEST_F(ListedObjects, IdentifiersFarApartAndOfOtherClassesAreToldApart)
+{
+    transaction.begin();
+    const uint32_t numbers[] = {0, 5000, 4000000000u, 3, 70000};
+    std::vector<Item *> items;
+    for (uint32_t number : numbers)
+        items.push_back(listed(number));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(transaction.requestObject(itemId(numbers[i])), items[i]) << numbers[i];
+    EXPECT_EQ(transaction.requestObject(itemId(4)), nullptr);
+    EXPECT_EQ(transaction.requestObject(oObjectId(1, 0, cItemClass + 1, 3)), nullptr);
+    EXPECT_EQ(transaction.requestObject(oObjectId(0, 0, cItemClass, 3)), nullptr);
+    transaction.abort();
+    EXPECT_EQ(transaction.requestObject(itemId(3)), nullptr);
+}
+
+TEST_F(ListedObjects, AnObjectGivenANewSlotIsFoundByItsNewIdentifier)
+{
+    transaction.begin();
+    Item *item = listed(2);
+    EXPECT_EQ(transaction.requestObject(itemId(2)), item);
+    ASSERT_TRUE(oObjectManager::createObject(item));
+    EXPECT_NE(item->oid.objectNumber, 2u);
+    EXPECT_EQ(transaction.requestObject(itemId(2)), nullptr);
+    EXPECT_EQ(transaction.requestObject(item->oid), item);
+    transaction.abort();
+}
+
+TEST_F(ListedObjects, DuringCommitOnlyObjectsStillListedAreFound)
+{
+    transaction.begin();
+    d_Ref<Item> before = newItem("before", 1);
+    d_Ref<Item> after = newItem("after", 2);
+    transaction.commit();
+
+    for (bool refuse : {false, true}) {
+        transaction.begin();
+        // Commit's first pass destroys the clean object listed before the new one and has not
+        // reached the one listed after it when the new one's trigger runs.
+        Item *cleanBefore = before.ptr();
+        ASSERT_NE(cleanBefore, nullptr);
+        d_Ref<Looking> looking = new (database, "Item") Looking;
+        Item *cleanAfter = after.ptr();
+        Looking::sought = {before.oid, after.oid};
+        Looking::seen.clear();
+        Looking::refuse = refuse;
+        if (!refuse) {
+            transaction.commit();
+            EXPECT_EQ(transaction.objects.getCount(), 0u);
+        } else {
+            EXPECT_THROW(transaction.commit(), d_Error);
+            // The list closed up behind the destroyed object and still answers lookups.
+            ASSERT_EQ(transaction.objects.getCount(), 2u);
+            EXPECT_EQ(transaction.objects[0], looking.cachedObject);
+            EXPECT_EQ(transaction.objects[1], cleanAfter);
+            EXPECT_EQ(transaction.requestObject(before.oid), nullptr);
+            EXPECT_EQ(transaction.requestObject(after.oid), cleanAfter);
+            EXPECT_EQ(transaction.requestObject(looking.oid), looking.cachedObject);
+            transaction.abort();
+        }
+        ASSERT_EQ(Looking::seen.size(), 2u);
+        EXPECT_EQ(Looking::seen[0], nullptr);
+        EXPECT_EQ(Looking::seen[1], cleanAfter);
+    }
+}
+
+} // namespace
