@@ -68,6 +68,21 @@ inline void registerShop(const char *name)
     oInterfaceManager::registerInterface(name, widget);
 }
 
+// Makes the shop database at the path in a process of its own making: the engine is started,
+// the classes registered and the database created, then the engine is stopped again, so that the
+// caller opens the database as a later process would.
+inline void createShopDatabase(const std::string &path)
+{
+    oTessel::init();
+    registerShop("shop");
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+}
+
 // The engine started, the shop classes registered and a database "shop" created in a fresh
 // directory. reopen() restarts the engine and opens the database again, as a new process would.
 class ShopTest : public ::testing::Test {

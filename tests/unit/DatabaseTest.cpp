@@ -229,14 +229,7 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
 {
     TempDir temp;
     std::string path = temp.file("shop");
-    oTessel::init();
-    registerShop("shop");
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
+    createShopDatabase(path);
 
     for (int process = 0; process < 3; ++process) {
         pid_t child = fork();
@@ -329,14 +322,7 @@ TEST(DatabasePaths, ADatabaseCreatedUnderARelativePathOpensFromAnywhere)
 TEST(DatabasePaths, OpeningByBareNameTwiceKeepsOneSetOfClasses)
 {
     TempDir temp;
-    oTessel::init();
-    registerShop("shop");
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, temp.file("shop").c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
+    createShopDatabase(temp.file("shop"));
     oTessel::init();
     {
         CurrentDirectory inside(temp.path());

@@ -10,14 +10,7 @@ namespace {
 TEST(ObjectManager, OpeningByBareNameAnswersTheOpenStorageAgain)
 {
     TempDir temp;
-    oTessel::init();
-    registerShop("shop");
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, temp.file("shop").c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
+    createShopDatabase(temp.file("shop"));
     oTessel::init();
     {
         CurrentDirectory inside(temp.path());
