@@ -93,10 +93,8 @@ public:
     // memory cannot be had (the array stays as it was).
     bool reserve(uint32_t n);
     oDynaObject *getDynaObject() const { return dynaObject; }
-    // The array owns its descriptor; a lent one must be taken back with lendDynaObject(nullptr)
-    // before the array ends.
+    // The array owns its descriptor and deletes the one it held before.
     void setDynaObject(oDynaObject *descriptor);
-    void lendDynaObject(oDynaObject *descriptor) { dynaObject = descriptor; }
     // Direct access to a slot below the count, for owners that release what elements own.
     T &at(uint32_t index) { return items[index]; }
 

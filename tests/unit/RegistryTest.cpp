@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tessdb.h"
 
@@ -88,53 +89,55 @@ struct Registry : ::testing::Test {
     static uint32_t sizeOf(const char *cls) { return oInterfaceManager::searchInterface("layout", cls)->getRoundedSize(); }
 };
 
+// The descriptions of the compiled classes above, as the schema compiler would register them.
+struct MemberSpec {
+    const char *name;
+    oMember::types type;
+    const char *descriptor;
+};
+struct ClassSpec {
+    const char *name;
+    const char *base; // null: a persistent class of its own
+    std::vector<MemberSpec> members;
+};
+
+const ClassSpec layoutClasses[] = {
+    {"CharShort", nullptr, {{"c", oMember::tChar, ""}, {"s", oMember::tShort, ""}}},
+    {"ShortCharLong", nullptr, {{"s", oMember::tShort, ""}, {"c", oMember::tChar, ""}, {"l", oMember::tLong, ""}}},
+    {"CharDouble", nullptr, {{"c", oMember::tChar, ""}, {"d", oMember::tDouble, ""}, {"o", oMember::tOctet, ""}}},
+    {"Texts",
+     nullptr,
+     {{"flag", oMember::tBoolean, ""},
+      {"first", oMember::tString, ""},
+      {"second", oMember::tString, ""},
+      {"tail", oMember::tUShort, ""}}},
+    {"References",
+     nullptr,
+     {{"s", oMember::tShort, ""},
+      {"one", oMember::tRef, "layout::Texts"},
+      {"any", oMember::tRef, ""},
+      {"f", oMember::tFloat, ""}}},
+    {"Embedding",
+     nullptr,
+     {{"c", oMember::tChar, ""},
+      {"inner", oMember::tObject, "layout::CharShort"},
+      {"list", oMember::tObject, "System::d_Varray"},
+      {"u", oMember::tULong, ""}}},
+    {"Base", nullptr, {{"d", oMember::tDouble, ""}, {"s", oMember::tShort, ""}}},
+    {"Derived", "Base", {{"c", oMember::tChar, ""}, {"l", oMember::tLong, ""}}},
+    {"Deeper", "Derived", {{"z", oMember::tShort, ""}}},
+};
+
 TEST_F(Registry, EngineLayoutEqualsTheCompilersLayout)
 {
-    oClass *cls = persistent("CharShort");
-    add(cls, "c", oMember::tChar);
-    add(cls, "s", oMember::tShort);
-    put(cls);
-    cls = persistent("ShortCharLong");
-    add(cls, "s", oMember::tShort);
-    add(cls, "c", oMember::tChar);
-    add(cls, "l", oMember::tLong);
-    put(cls);
-    cls = persistent("CharDouble");
-    add(cls, "c", oMember::tChar);
-    add(cls, "d", oMember::tDouble);
-    add(cls, "o", oMember::tOctet);
-    put(cls);
-    cls = persistent("Texts");
-    add(cls, "flag", oMember::tBoolean);
-    add(cls, "first", oMember::tString);
-    add(cls, "second", oMember::tString);
-    add(cls, "tail", oMember::tUShort);
-    put(cls);
-    cls = persistent("References");
-    add(cls, "s", oMember::tShort);
-    add(cls, "one", oMember::tRef, "layout::Texts");
-    add(cls, "any", oMember::tRef);
-    add(cls, "f", oMember::tFloat);
-    put(cls);
-    cls = persistent("Embedding");
-    add(cls, "c", oMember::tChar);
-    add(cls, "inner", oMember::tObject, "layout::CharShort");
-    add(cls, "list", oMember::tObject, "System::d_Varray");
-    add(cls, "u", oMember::tULong);
-    put(cls);
-    cls = persistent("Base");
-    add(cls, "d", oMember::tDouble);
-    add(cls, "s", oMember::tShort);
-    put(cls);
-    cls = new oClass("Derived");
-    cls->addBase(oInterfaceManager::searchInterface("layout", "Base"));
-    add(cls, "c", oMember::tChar);
-    add(cls, "l", oMember::tLong);
-    put(cls);
-    cls = new oClass("Deeper");
-    cls->addBase(oInterfaceManager::searchInterface("layout", "Derived"));
-    add(cls, "z", oMember::tShort);
-    put(cls);
+    for (const ClassSpec &spec : layoutClasses) {
+        oClass *cls = spec.base ? new oClass(spec.name) : persistent(spec.name);
+        if (spec.base)
+            cls->addBase(oInterfaceManager::searchInterface("layout", spec.base));
+        for (const MemberSpec &member : spec.members)
+            add(cls, member.name, member.type, member.descriptor);
+        put(cls);
+    }
 
     const struct {
         const char *cls;

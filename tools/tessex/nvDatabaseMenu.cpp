@@ -23,26 +23,22 @@ nvDatabaseMenu::nvDatabaseMenu() : shMenu(d_String("Database"))
 
 void nvDatabaseMenu::run()
 {
-    try {
-        for (;;) {
-            show();
-            switch (getChoice()) {
-            case 'o':
-                open();
-                break;
-            case 'c':
-                close();
-                break;
-            case 'h':
-                help();
-                break;
-            case 'e':
-                return;
-            }
+    application.runMenu(*this, [this] { show(); }, [this](char key) {
+        switch (key) {
+        case 'o':
+            open();
+            break;
+        case 'c':
+            close();
+            break;
+        case 'h':
+            help();
+            break;
+        case 'e':
+            return false;
         }
-    } catch (const d_Error &error) {
-        application.showError(error);
-    }
+        return true;
+    });
 }
 
 void nvDatabaseMenu::help() {}

@@ -62,28 +62,27 @@ bool nvQueryMenu::isReady() const
 
 void nvQueryMenu::run()
 {
-    try {
-        for (;;) {
-            show();
-            std::cout << std::endl << "Extent.....: " << orNone(extentName);
-            std::cout << std::endl << "Condition..: " << orNone(condition) << std::endl;
-            switch (getChoice()) {
-            case 'n':
-                newQuery();
-                break;
-            case 'x':
-                execute();
-                break;
-            case 'h':
-                help();
-                break;
-            case 'e':
-                return;
-            }
+    auto screen = [this] {
+        show();
+        std::cout << std::endl << "Extent.....: " << orNone(extentName);
+        std::cout << std::endl << "Condition..: " << orNone(condition) << std::endl;
+    };
+    application.runMenu(*this, screen, [this](char key) {
+        switch (key) {
+        case 'n':
+            newQuery();
+            break;
+        case 'x':
+            execute();
+            break;
+        case 'h':
+            help();
+            break;
+        case 'e':
+            return false;
         }
-    } catch (const d_Error &error) {
-        application.showError(error);
-    }
+        return true;
+    });
 }
 
 void nvQueryMenu::help()
