@@ -67,7 +67,6 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
     if (created)
         storage->remove();
     delete storage;
-    domain->storage = nullptr;
     return nullptr;
 }
 
@@ -81,11 +80,10 @@ void oObjectManager::abandonDatabase(oStorage *storage, bool created)
         if (storages[i] == storage)
             storages.remove(i);
     oDomain *domain = storage->domain;
+    // Removing the files also detaches the storage from the domain, which the creation found.
     if (created)
         storage->remove();
     delete storage;
-    if (domain)
-        domain->storage = nullptr;
     if (!created)
         oInterfaceManager::removeDomain(domain);
     // Images read from it are kept under identifiers that the next database opened uses too.
