@@ -117,7 +117,7 @@ public:
 const char *const cNote =
     "a note long enough that a few hundred of them grow the data file many times over its steps..";
 
-// A first commit of the item named "base", then one of count items that grow the files.
+// The item named "base", in a commit of its own.
 void commitBase(d_Database &database)
 {
     d_Transaction transaction;
@@ -129,6 +129,7 @@ void commitBase(d_Database &database)
     transaction.commit();
 }
 
+// Items with long names in one commit, enough of them to grow the files.
 void commitItems(d_Database &database, int count)
 {
     d_Transaction transaction;
