@@ -21,12 +21,14 @@ public:
     d_Database(const d_Database &) = delete;
     d_Database &operator=(const d_Database &) = delete;
 
-    // Opens the database at the path (directory and name) and rebuilds its classes.
-    // 1003 on an open handle; 3100 "<path>" when it cannot be opened, with ". Unknow error." when
-    // its schema cannot be read.
+    // Opens the database at the path (directory and name) and rebuilds its classes; a database
+    // open in this process already, by this path, is attached again. 1003 on an open handle; 3100
+    // "<path>" when it cannot be opened, with ". Unknow error." when its schema cannot be read.
+    // A failed open leaves the handle closed and nothing of the database registered.
     void open(const char *path);
     // Creates the database for the classes registered in the domain named after the path's file
-    // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102.
+    // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102,
+    // with the handle closed and none of the files the creation made left behind.
     void create(d_Project &project, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
                 uint32_t dataStep);
     // Detaches the handle; the storage stays registered and open.
@@ -50,6 +52,8 @@ public:
     oStorage *storage;
 
 private:
+    // Undoes the opening or creation of the attached storage after a failure; the handle is closed.
+    void abandon(bool created);
     // The name dictionary of the open database: 1002 on a closed handle, 1016 when unreadable.
     d_Dictionary<d_String, d_Ref_Any> *dictionary();
 };

@@ -40,7 +40,7 @@ public:
 
     // Creates (opens) stem + "dd" with mainInfo, then stem + "dh" with auxInfo; true only when
     // both succeed. Opening with a directory looks for the files there, whatever directory the
-    // stem was written with.
+    // stem was written with; it refuses a hole file of no whole number of holes.
     bool create(oSegment::types type, oDataSegInfo *entry);
     bool open(oSegment::types type, oDataSegInfo *entry, const char *directory = nullptr);
 
@@ -65,6 +65,9 @@ public:
     // Flushes the data file, then the hole file.
     bool sync();
     bool destroy() { return false; }
+    // Closes and removes both files: undoes a creation that cannot be completed. False when
+    // either stays.
+    bool remove();
 
     // Points both files at the entry's new place after the catalogue holding it has moved.
     bool setInfo(oDataSegInfo *moved)
@@ -79,7 +82,8 @@ public:
     }
 
     // Creates or opens the two files of an entry: stem + first suffix with mainInfo, then stem +
-    // second suffix with auxInfo. False when the stem has no NUL or does not fit a file name.
+    // second suffix with auxInfo. False when the stem has no NUL or does not fit a file name; a
+    // failed creation leaves neither file behind.
     static bool setUpPair(bool create, oSegment::types type, oDataSegInfo *entry, oSegment &first,
                           const char *firstSuffix, oSegment &second, const char *secondSuffix,
                           const char *directory = nullptr);

@@ -2,6 +2,8 @@
 #ifndef TESSDB_OFILE_H
 #define TESSDB_OFILE_H
 
+#include <string>
+
 #include "d_String.h"
 
 class TESSDB_API oFile {
@@ -10,11 +12,14 @@ public:
 #ifdef _WIN32
     enum accesses : uint32_t { readOnly = 0x80000000u, writeOnly = 0x40000000u, readWrite = 0xC0000000u };
     typedef void *Handle; // a Win32 file handle, null while the file is not open
+    static constexpr Handle cNoHandle = nullptr;
 #else
     enum accesses : int32_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
     typedef int Handle; // a file descriptor, -1 while the file is not open
+    // Descriptor 0 is a valid descriptor on this platform.
+    static constexpr Handle cNoHandle = -1;
 #endif
-    // The permission bits handed to the open call of open (segments pass none).
+    // The permission bits of open, which only a creating call would use (segments pass none).
     enum modes : uint32_t { noPermissions = 0, ownerAll = 0700 };
     // The origin of a seek.
     enum directions : int32_t { fromStart = 0, fromCurrent = 1, fromEnd = 2 };
@@ -29,15 +34,22 @@ public:
     oFile(const oFile &) = delete;
     oFile &operator=(const oFile &) = delete;
 
+    // Every platform call of these goes through oFileSystem::current().
+
     // Opens the path with create and truncate (an existing file is emptied), owner-only
     // permissions where the platform has them. False for a path too long for the path field or a
     // file already open here.
     bool create(const char *path, accesses access);
-    // On Windows both share the file for writing only (the mode is not used there): a file that
-    // is open, in this process or another, cannot be opened a second time.
+    // On Windows both share the file for writing only: a file that is open, in this process or
+    // another, cannot be opened a second time.
     bool open(const char *path, accesses access, modes mode);
-    // True when nothing is open; false, handle kept, when the platform refuses.
+    // True when nothing is open. The handle is given up even when the platform reports a failure
+    // (false): a descriptor is released all the same, and closing it again could close another's.
     bool close();
+    // Gives the handle up while the mapping stays, so that a database of many files does not hold
+    // a descriptor for each; grow opens the file again for as long as it takes. On Windows the
+    // handle stays: its sharing is what keeps a second user out.
+    bool release();
 
     // Maps the whole file shared from offset 0, with the protection its access allows.
     bool map();
@@ -45,10 +57,11 @@ public:
     bool unmap();
     // Synchronous write-back of the whole mapping.
     bool sync();
-    // Lengthens the mapped file to size and the mapping with it, keeping what it holds; the
-    // mapping may move. On failure the file keeps its length and its mapping.
+    // Lengthens the mapped file to size, its new bytes reserved on the disk, and the mapping with
+    // it, keeping what it holds; the mapping may move. On failure the file keeps its length and
+    // its mapping.
     bool grow(uint32_t size);
-    // New bytes read as zero.
+    // New bytes read as zero and are reserved on the disk.
     bool setSize(uint32_t size);
     bool getSize(uint32_t &size) const;
     // True when the position reached equals the offset.
@@ -76,18 +89,22 @@ public:
     static void extractPath(const d_String &path, d_String &directory, d_String &name);
 
 private:
-    // Takes the handle, path and access of a successful open.
-    bool opened(Handle opening, const char *path, accesses access);
-    // The platform's calls behind map and unmap: a shared view of the file's first size bytes,
-    // null when refused, and its removal.
-    char *mapView(uint32_t size) const;
-    bool unmapView();
+    // Opens or creates the path and takes handle, path and access.
+    bool take(const char *path, accesses access, bool create);
+#ifndef _WIN32
+    // Lengthens the open file and the mapping; on failure both stay as they were.
+    bool lengthen(uint32_t size);
+#endif
 
     char path[cMaxPath + 1];
     char *mappedAddress;
     uint32_t mappedLength;
     accesses access;
     Handle handle;
+#ifndef _WIN32
+    // Where grow finds a released file again, whatever the working directory has become since.
+    std::string reopenPath;
+#endif
 };
 
 #endif

@@ -19,6 +19,8 @@ public:
     // Deletes every domain with its class descriptions.
     static void deinit();
     static oDomain *createDomain(const char *name, uint16_t startId);
+    // Unregisters and deletes the domain with its class descriptions; nothing for one not listed.
+    static void removeDomain(oDomain *domain);
     static oDomain *searchDomain(const char *name);
     // Registers the class in the named domain, creating the domain (ids from 100) when absent.
     static bool registerInterface(const char *domainName, oInterface *cls);

@@ -3,6 +3,8 @@
 #ifndef TESSDB_OOBJECTMANAGER_H
 #define TESSDB_OOBJECTMANAGER_H
 
+#include <string>
+
 #include "oArray.h"
 #include "oCacheManager.h"
 #include "oObjectId.h"
@@ -28,12 +30,21 @@ public:
     // of their images.
     static void deinit();
 
-    // An open storage of that name (with an empty directory), or a newly opened one; null when the
-    // database cannot be opened or its domain is registered already.
+    // The storage open in this process for dir + name (or opened by the bare name), answered
+    // again with its openCount raised, or a newly opened one with a new domain; null when the
+    // database cannot be opened or another database's domain has that name. A failed opening
+    // leaves no domain and no storage behind.
     static oStorage *openDatabase(const char *dir, const char *name);
-    // A new database for the classes registered in the domain named name.
+    // A new database for the classes registered in the domain named name, with a reference table
+    // for every class; null, with none of the files it made left behind, when any part fails or
+    // the database is open in this process.
     static oStorage *createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
                                     uint32_t dataSpace, uint32_t dataStep);
+    // Undoes the openDatabase or createDatabase that answered the storage, for a caller that could
+    // not finish with it: a storage answered again only loses that opening; any other leaves the
+    // list and is deleted, a created one with its files, an opened one with the domain its
+    // opening made. The cache is emptied.
+    static void abandonDatabase(oStorage *storage, bool created);
     // The database handle of the first open storage with that id.
     static d_Database *getDatabase(uint8_t storageId);
 
@@ -68,6 +79,8 @@ public:
     static oStorage *storageOf(const d_Object *object);
 
 private:
+    // The storage open for the path, else the one opened by the bare name; null when neither is.
+    static oStorage *openStorage(const std::string &path, const char *name);
     // A new storage, or null when there is no memory for it.
     static oStorage *newStorage();
     // Writes the object's record with the storage operation given.

@@ -30,11 +30,13 @@ public:
     oRefSeg &operator=(const oRefSeg &) = delete;
 
     // Keeps the id and creates (opens) stem + "rd" with mainInfo, then stem + "rg" with auxInfo;
-    // true only when both succeed.
+    // true only when both succeed. Opening refuses a table that no valid database holds: a part of
+    // a slot or of a ghost, or a ghost that names a slot in use or beyond the table.
     bool create(oSegment::types type, oRefSegInfo *entry, uint16_t newId);
     bool open(oSegment::types type, oRefSegInfo *entry, uint16_t newId, const char *directory = nullptr);
 
-    // Stores the record buffer in the last freed slot, or in a new slot when none is free.
+    // Stores the record buffer in the last freed slot, or in a new slot when none is free. Ghosts
+    // on top of the stack that name no free slot are dropped on the way.
     bool addRecord(uint32_t &slot);
     // Writes the record buffer, marked unused, to the slot and pushes the slot on the ghost stack.
     bool delRecord(uint32_t slot);
@@ -52,6 +54,9 @@ public:
     // Flushes the record file, then the ghost file.
     bool sync();
     bool destroy() { return true; }
+    // Closes and removes both files: undoes a creation that cannot be completed. False when
+    // either stays.
+    bool remove();
 
     // Points both files at the entry's new place after the catalogue holding it has moved.
     bool setInfo(oRefSegInfo *moved)
@@ -76,6 +81,12 @@ public:
 private:
     // Where the slot lies in the record file; false beyond the table.
     bool slotOffset(uint32_t slot, uint32_t &offset) const;
+    // A slot of the table whose record is not in use.
+    bool isFree(uint32_t slot) const;
+    // Reads ghost entry i without touching the ghost buffer.
+    bool ghostAt(uint32_t i, uint32_t &slot) const;
+    // Whole slots and ghosts, every ghost naming a free slot of the table.
+    bool wellFormed() const;
 
     oSegment records;
 };

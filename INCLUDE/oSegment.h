@@ -29,8 +29,9 @@ public:
     oSegment(const oSegment &) = delete;
     oSegment &operator=(const oSegment &) = delete;
 
-    // Makes the file (an existing one is emptied) of the info's space, zero-filled, and maps it;
-    // a headed segment copies the info into its head. Either way the segment starts empty.
+    // Makes the file (an existing one is emptied) of the info's space, zero-filled and reserved on
+    // the disk, and maps it; a headed segment copies the info into its head. Either way the
+    // segment starts empty. A creation that fails after making the file removes it again.
     bool create(const char *path, types type, oSegmentInfo *info);
     // Opens and maps an existing file; a headed segment takes its info from the head, an
     // external one uses the given info. Refuses infos that do not describe the file truly.
@@ -51,6 +52,9 @@ public:
     const char *view(uint32_t offset, uint32_t count) const;
     bool getFull(uint32_t &full) const;
     bool sync() { return file.sync(); }
+    // Unmaps, closes and removes the file of a created or opened segment, which is then closed:
+    // undoes a creation that cannot be completed. False when the segment has no file.
+    bool remove();
     bool destroy() { return true; }
 
     // Points an external segment at its info's new place after the memory holding it has moved,
@@ -73,6 +77,12 @@ private:
     bool adopt(types newType, oSegmentInfo *newInfo);
     // Leaves the segment closed after a failed create or open.
     bool abandon();
+    // Takes a new file's info as create describes; false leaves the segment closed.
+    bool adoptNew(types newType, oSegmentInfo *newInfo);
+    // Leaves the segment closed and removes its file; false when the file stays.
+    bool discard();
+    // Maps the open file and lets its handle go.
+    bool mapped();
     // Lengthens the file and its mapping to the new space; on failure both stay as they were.
     bool growTo(uint32_t newSpace);
     // Settles an info against its file by the growth note: a file as long as the note says took a

@@ -42,11 +42,17 @@ public:
     oStorage &operator=(const oStorage &) = delete;
 
     // Makes a new database named directory + name on disk: the two catalogues, reference
-    // segment 0 and data segment 0 under the stem directory + "System".
+    // segment 0 and data segment 0 under the stem directory + "System". A creation that fails
+    // leaves none of the files it made.
     bool create(const char *name, const d_String &directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
                 uint32_t dataSpace, uint32_t dataStep);
-    // Opens the database at directory + name; false when this storage already has a name.
+    // Opens the database at directory + name; false when this storage already has a name, or
+    // when a catalogue holds what no valid database holds.
     bool open(const char *path, oDomain *domain);
+    // Removes the files of every segment and of both catalogues, and leaves the storage as a
+    // failed create does: undoes a creation that the caller cannot complete. False when a file
+    // stays.
+    bool remove();
     // Adds a reference (data) segment whose files are stem + ".e" + two letters.
     bool addRef(const char *stem, uint32_t space, uint32_t step);
     bool addData(const char *stem, uint32_t space, uint32_t step);
@@ -102,8 +108,8 @@ public:
 
 private:
     // Takes the exclusive lock on the reference catalogue that keeps every other user out while
-    // this storage lives; create makes the catalogue file when it is missing.
-    bool lockCatalogue(const std::string &catalogue, bool create);
+    // this storage lives; create makes the catalogue file when it is missing, and says so in made.
+    bool lockCatalogue(const std::string &catalogue, bool create, bool &made);
     // Takes the name and the domain, and points the domain at this storage; false when there is no
     // memory for the name.
     bool attach(const char *path, oDomain *newDomain);
@@ -120,8 +126,8 @@ private:
     // Appends an image to data segment 0, the one that holds every image.
     bool appendImage(uint32_t count, const char *bytes, uint32_t &offset);
 
-    // The descriptor holding the lock; -1 while none is held.
-    int lockHandle;
+    // The descriptor holding the lock; none while no lock is held (always, on Windows).
+    oFile::Handle lockHandle;
 };
 
 #endif

@@ -49,8 +49,8 @@ void d_Database::open(const char *path)
     if (!storage)
         throw d_Error(3100) << " <" << path << ">";
     storage->owner = this;
-    // A storage answered again (a database opened twice by its bare name) has its classes
-    // registered already: loading them a second time would give them further ids.
+    // A storage answered again (a database opened twice) has its classes registered already:
+    // loading them a second time would give them further ids.
     bool schemaKnown = storage->domain && storage->domain->getCount() > 0;
     try {
         d_Transaction schemaTransaction;
@@ -61,6 +61,7 @@ void d_Database::open(const char *path)
             oSchemaManager::loadSchema(this, name.c_str());
         schemaTransaction.commit();
     } catch (...) {
+        abandon(false);
         throw d_Error(3100) << " <" << path << ">" << ". Unknow error.";
     }
 }
@@ -86,8 +87,16 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
             throw d_Error(3102);
         schemaTransaction.commit();
     } catch (...) {
+        abandon(true);
         throw d_Error(3102);
     }
+}
+
+void d_Database::abandon(bool created)
+{
+    oObjectManager::abandonDatabase(storage, created);
+    storage = nullptr;
+    names.clear();
 }
 
 d_String d_Database::getName() const

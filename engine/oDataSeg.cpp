@@ -57,8 +57,14 @@ bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry,
     if (!entry || !fileName(entry, directory, firstSuffix, firstName) ||
         !fileName(entry, directory, secondSuffix, secondName))
         return false;
-    return setUp(create, first, firstName, type, &entry->mainInfo, growthNoteOf(entry)) &&
-           setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry));
+    if (!setUp(create, first, firstName, type, &entry->mainInfo, growthNoteOf(entry)))
+        return false;
+    if (setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry)))
+        return true;
+    // Half a pair would be a file that no catalogue names.
+    if (create)
+        first.remove();
+    return false;
 }
 
 bool oDataSeg::create(oSegment::types type, oDataSegInfo *entry)
@@ -68,7 +74,16 @@ bool oDataSeg::create(oSegment::types type, oDataSegInfo *entry)
 
 bool oDataSeg::open(oSegment::types type, oDataSegInfo *entry, const char *directory)
 {
-    return setUpPair(false, type, entry, data, "dd", holes, "dh", directory);
+    uint32_t holeBytes;
+    return setUpPair(false, type, entry, data, "dd", holes, "dh", directory) && holes.getFull(holeBytes) &&
+           (holeBytes - holes.getBase()) % sizeof(oHole) == 0;
+}
+
+bool oDataSeg::remove()
+{
+    bool dataRemoved = data.remove();
+    bool holesRemoved = holes.remove();
+    return dataRemoved && holesRemoved;
 }
 
 bool oDataSeg::addRecord(uint32_t &offset, uint32_t count, const char *bytes)

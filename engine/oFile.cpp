@@ -1,12 +1,18 @@
-// The POSIX form of the file layer: descriptors, and mmap for the mapping.
+// The POSIX form of the file layer: descriptors, and mmap for the mapping. Its platform calls
+// are the seam's own instance here.
 #include "oFile.h"
 
-#include <cstring>
+#include <cerrno>
+#include <climits>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "oFileSystem.h"
 
 static_assert(oFile::readOnly == O_RDONLY && oFile::writeOnly == O_WRONLY && oFile::readWrite == O_RDWR,
               "accesses are the platform's access flags");
@@ -14,9 +20,6 @@ static_assert(oFile::fromStart == SEEK_SET && oFile::fromCurrent == SEEK_CUR && 
               "directions are the platform's seek origins");
 
 namespace {
-
-// Descriptor 0 is a valid descriptor on this platform, so "not open" is -1.
-const int cNoHandle = -1;
 
 int protectionOf(oFile::accesses access)
 {
@@ -42,87 +45,143 @@ size_t reservationFor(uint32_t length)
     return reserved;
 }
 
-} // namespace
-
-oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(cNoHandle)
+// Lengthens the file to end by writing zeros behind its current end, which reserves them too.
+bool writeZeros(int descriptor, off_t from, off_t end)
 {
-    path[0] = '\0';
-}
-
-bool oFile::create(const char *newPath, accesses newAccess)
-{
-    // Refused before the platform sees the path: a too long path would not fit the path field,
-    // and a second descriptor would leak the first.
-    if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
-        return false;
-    int descriptor = ::open(newPath, int(newAccess) | O_CREAT | O_TRUNC, 0700);
-    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
-}
-
-bool oFile::open(const char *newPath, accesses newAccess, modes mode)
-{
-    if (handle != cNoHandle || std::strlen(newPath) > cMaxPath)
-        return false;
-    int descriptor = ::open(newPath, int(newAccess), mode_t(mode));
-    return descriptor >= 0 && opened(descriptor, newPath, newAccess);
-}
-
-bool oFile::close()
-{
-    if (handle == cNoHandle)
-        return true;
-    if (::close(handle) != 0)
-        return false;
-    handle = cNoHandle;
+    static const char zeros[65536] = {};
+    while (from < end) {
+        size_t count = size_t(end - from) < sizeof zeros ? size_t(end - from) : sizeof zeros;
+        ssize_t written = ::pwrite(descriptor, zeros, count, from);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        from += written;
+    }
     return true;
 }
 
-char *oFile::mapView(uint32_t size) const
+class PosixFiles : public oFileSystem {
+public:
+    bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
+    {
+        int flags = int(access) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+        int descriptor = ::open(path, flags, 0700);
+        if (descriptor < 0)
+            return false;
+        handle = descriptor;
+        return true;
+    }
+
+    bool close(oFile::Handle handle) override { return ::close(handle) == 0; }
+
+    bool getSize(oFile::Handle handle, uint32_t &size) override
+    {
+        struct stat status;
+        if (::fstat(handle, &status) != 0 || status.st_size < 0 || uint64_t(status.st_size) > UINT32_MAX)
+            return false;
+        size = uint32_t(status.st_size);
+        return true;
+    }
+
+    // A file lengthened by ftruncate alone would be sparse: a write into its mapping that finds
+    // the disk full kills the process (SIGBUS) instead of failing.
+    bool setSize(oFile::Handle handle, uint32_t size) override
+    {
+        struct stat status;
+        if (::fstat(handle, &status) != 0)
+            return false;
+        off_t end = status.st_size;
+        if (off_t(size) <= end)
+            return ::ftruncate(handle, off_t(size)) == 0;
+        int refused = ::posix_fallocate(handle, end, off_t(size) - end);
+        // File systems that cannot reserve ahead take the zeros written instead.
+        if (refused == 0 || ((refused == EOPNOTSUPP || refused == EINVAL) && writeZeros(handle, end, off_t(size))))
+            return true;
+        // A reservation cut short may have lengthened the file.
+        ::ftruncate(handle, end);
+        return false;
+    }
+
+    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
+    {
+        void *address = ::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0);
+        return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
+    }
+
+    bool unmap(char *address, uint32_t length) override { return ::munmap(address, reservationFor(length)) == 0; }
+
+    bool sync(char *address, uint32_t length) override { return ::msync(address, length, MS_SYNC) == 0; }
+
+    char *remap(char *address, uint32_t length, uint32_t newLength) override
+    {
+        size_t reserved = reservationFor(length);
+        size_t needed = reservationFor(newLength);
+        if (needed <= reserved)
+            return address;
+        void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
+        return moved == MAP_FAILED ? nullptr : static_cast<char *>(moved);
+    }
+
+    bool lock(oFile::Handle handle) override { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
+};
+
+} // namespace
+
+oFileSystem &oFileSystem::platform()
 {
-    void *address = ::mmap(nullptr, reservationFor(size), protectionOf(access), MAP_SHARED, handle, 0);
-    return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
+    // Never destroyed: storages close their files from the destructors of other statics.
+    static PosixFiles *files = new PosixFiles;
+    return *files;
 }
 
-bool oFile::unmapView()
+bool oFile::release()
 {
-    return ::munmap(mappedAddress, reservationFor(mappedLength)) == 0;
-}
-
-bool oFile::sync()
-{
-    return mappedAddress && ::msync(mappedAddress, mappedLength, MS_SYNC) == 0;
+    if (handle == cNoHandle)
+        return false;
+    // The path as given may be relative to a working directory that changes before the next growth.
+    try {
+        if (path[0] == '/') {
+            reopenPath = path;
+        } else {
+            char directory[PATH_MAX];
+            if (!::getcwd(directory, sizeof directory))
+                return false;
+            reopenPath = std::string(directory) + "/" + path;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    close();
+    return true;
 }
 
 bool oFile::grow(uint32_t size)
 {
-    if (!mappedAddress || size < mappedLength || !setSize(size))
+    if (!mappedAddress || size < mappedLength)
         return false;
-    size_t reserved = reservationFor(mappedLength);
-    size_t needed = reservationFor(size);
-    if (needed > reserved) {
-        void *address = ::mremap(mappedAddress, reserved, needed, MREMAP_MAYMOVE);
-        if (address == MAP_FAILED) {
-            setSize(mappedLength);
-            return false;
-        }
-        mappedAddress = static_cast<char *>(address);
+    // A released file is open again for the growth only.
+    bool reopened = handle == cNoHandle;
+    if (reopened && (reopenPath.empty() || !oFileSystem::current().open(reopenPath.c_str(), access, false, handle)))
+        return false;
+    bool grown = lengthen(size);
+    if (reopened)
+        close();
+    return grown;
+}
+
+bool oFile::lengthen(uint32_t size)
+{
+    oFileSystem &files = oFileSystem::current();
+    if (!files.setSize(handle, size))
+        return false;
+    char *address = files.remap(mappedAddress, mappedLength, size);
+    if (!address) {
+        files.setSize(handle, mappedLength);
+        return false;
     }
+    mappedAddress = address;
     mappedLength = size;
-    return true;
-}
-
-bool oFile::setSize(uint32_t size)
-{
-    return handle != cNoHandle && ::ftruncate(handle, off_t(size)) == 0;
-}
-
-bool oFile::getSize(uint32_t &size) const
-{
-    struct stat status;
-    if (handle == cNoHandle || ::fstat(handle, &status) != 0 || status.st_size < 0 ||
-        uint64_t(status.st_size) > UINT32_MAX)
-        return false;
-    size = uint32_t(status.st_size);
     return true;
 }
 

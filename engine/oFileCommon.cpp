@@ -1,10 +1,17 @@
-// The operations of oFile that are the same on every platform: the bookkeeping of the handle and
-// the mapping, the transfers inside the mapping and the path splitter. Each platform's file layer
-// adds the calls that open, size and map.
+// The operations of oFile that are the same on every platform: opening, sizing and mapping
+// through the file seam, the transfers inside the mapping and the path splitter. Each platform's
+// file layer adds growth, seeking and its own instance of the seam.
 #include "oFile.h"
 
 #include <cassert>
 #include <cstring>
+
+#include "oFileSystem.h"
+
+oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(cNoHandle)
+{
+    path[0] = '\0';
+}
 
 // Both steps answer harmlessly when nothing is mapped or open.
 oFile::~oFile()
@@ -13,12 +20,35 @@ oFile::~oFile()
     close();
 }
 
-bool oFile::opened(Handle opening, const char *newPath, accesses newAccess)
+bool oFile::take(const char *newPath, accesses newAccess, bool create)
 {
-    handle = opening;
+    // Refused before the platform sees the path: a too long path would not fit the path field,
+    // and a second handle would leak the first.
+    if (handle != cNoHandle || std::strlen(newPath) > cMaxPath ||
+        !oFileSystem::current().open(newPath, newAccess, create, handle))
+        return false;
     access = newAccess;
     std::strcpy(path, newPath);
     return true;
+}
+
+bool oFile::create(const char *newPath, accesses newAccess)
+{
+    return take(newPath, newAccess, true);
+}
+
+bool oFile::open(const char *newPath, accesses newAccess, modes)
+{
+    return take(newPath, newAccess, false);
+}
+
+bool oFile::close()
+{
+    if (handle == cNoHandle)
+        return true;
+    bool closed = oFileSystem::current().close(handle);
+    handle = cNoHandle;
+    return closed;
 }
 
 bool oFile::map()
@@ -26,7 +56,7 @@ bool oFile::map()
     uint32_t size;
     if (mappedAddress || !getSize(size) || size == 0)
         return false;
-    mappedAddress = mapView(size);
+    mappedAddress = oFileSystem::current().map(handle, access, size);
     if (!mappedAddress)
         return false;
     mappedLength = size;
@@ -38,11 +68,26 @@ bool oFile::unmap()
     if (!mappedAddress)
         return false;
     bool synced = sync();
-    if (!unmapView())
+    if (!oFileSystem::current().unmap(mappedAddress, mappedLength))
         return false;
     mappedAddress = nullptr;
     mappedLength = 0;
     return synced;
+}
+
+bool oFile::sync()
+{
+    return mappedAddress && oFileSystem::current().sync(mappedAddress, mappedLength);
+}
+
+bool oFile::setSize(uint32_t size)
+{
+    return handle != cNoHandle && oFileSystem::current().setSize(handle, size);
+}
+
+bool oFile::getSize(uint32_t &size) const
+{
+    return handle != cNoHandle && oFileSystem::current().getSize(handle, size);
 }
 
 bool oFile::set(uint32_t offset, uint32_t count, const char *bytes)

@@ -39,6 +39,16 @@ oDomain *oInterfaceManager::createDomain(const char *name, uint16_t startId)
     return domain;
 }
 
+void oInterfaceManager::removeDomain(oDomain *domain)
+{
+    for (uint32_t i = 0; i < domains.getCount(); ++i)
+        if (domains[i] == domain) {
+            domains.remove(i);
+            delete domain;
+            return;
+        }
+}
+
 oDomain *oInterfaceManager::searchDomain(const char *name)
 {
     return domains.searchByName(name);

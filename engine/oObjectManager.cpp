@@ -27,7 +27,8 @@ void oObjectManager::deinit()
 
 oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
 {
-    if (oStorage *open = storages.searchByName(name)) {
+    std::string path = std::string(dir) + name;
+    if (oStorage *open = openStorage(path, name)) {
         ++open->openCount;
         return open;
     }
@@ -35,43 +36,64 @@ oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
         return nullptr;
     oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);
     oStorage *storage = domain ? newStorage() : nullptr;
-    if (!storage)
-        return nullptr;
-    std::string path = std::string(dir) + name;
-    if (!storage->open(path.c_str(), domain) || !storages.add(storage)) {
-        delete storage;
-        domain->storage = nullptr;
-        return nullptr;
-    }
-    return storage;
+    if (storage && storage->open(path.c_str(), domain) && storages.add(storage))
+        return storage;
+    // A failed open registers nothing, so that the database can be opened once it is whole.
+    delete storage;
+    oInterfaceManager::removeDomain(domain);
+    return nullptr;
 }
 
 oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
                                          uint32_t dataSpace, uint32_t dataStep)
 {
-    if (storages.searchByName(name))
+    std::string path = std::string(dir) + name;
+    if (openStorage(path, name))
         return nullptr;
     oDomain *domain = oInterfaceManager::searchDomain(name);
     d_String directory(dir);
     oStorage *storage = domain && directory == dir ? newStorage() : nullptr;
     if (!storage)
         return nullptr;
-    if (!storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep)) {
-        delete storage;
-        domain->storage = nullptr;
-        return nullptr;
-    }
-    for (oIterator<oInterface *> classes = domain->getInterfaces(); classes.again(); classes++) {
+    bool created = storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep);
+    // A class without its table could never hold an object: the database is made whole or not at all.
+    bool whole = created;
+    for (oIterator<oInterface *> classes = domain->getInterfaces(); whole && classes.again(); classes++) {
         std::string stem = std::string(dir) + (*classes)->getName();
-        if (!storage->addRef(stem.c_str(), dataSpace, dataStep))
-            break;
+        whole = storage->addRef(stem.c_str(), dataSpace, dataStep);
     }
-    if (!storages.add(storage)) {
-        delete storage;
-        domain->storage = nullptr;
-        return nullptr;
+    if (whole && storages.add(storage))
+        return storage;
+    if (created)
+        storage->remove();
+    delete storage;
+    return nullptr;
+}
+
+void oObjectManager::abandonDatabase(oStorage *storage, bool created)
+{
+    if (storage->openCount > 0) {
+        --storage->openCount;
+        return;
     }
-    return storage;
+    for (uint32_t i = 0; i < storages.getCount(); ++i)
+        if (storages[i] == storage)
+            storages.remove(i);
+    oDomain *domain = storage->domain;
+    // Removing the files also detaches the storage from the domain, which the creation found.
+    if (created)
+        storage->remove();
+    delete storage;
+    if (!created)
+        oInterfaceManager::removeDomain(domain);
+    // Images read from it are kept under identifiers that the next database opened uses too.
+    cacheObjects.clear();
+}
+
+oStorage *oObjectManager::openStorage(const std::string &path, const char *name)
+{
+    oStorage *open = storages.searchByName(path.c_str());
+    return open ? open : storages.searchByName(name);
 }
 
 oStorage *oObjectManager::newStorage()

@@ -17,7 +17,37 @@ bool oRefSeg::create(oSegment::types type, oRefSegInfo *entry, uint16_t newId)
 bool oRefSeg::open(oSegment::types type, oRefSegInfo *entry, uint16_t newId, const char *directory)
 {
     id = newId;
-    return oDataSeg::setUpPair(false, type, entry, records, "rd", ghosts, "rg", directory);
+    return oDataSeg::setUpPair(false, type, entry, records, "rd", ghosts, "rg", directory) && wellFormed();
+}
+
+bool oRefSeg::wellFormed() const
+{
+    uint32_t recordBytes;
+    uint32_t ghostBytes;
+    if (!records.getFull(recordBytes) || !ghosts.getFull(ghostBytes) ||
+        (recordBytes - records.getBase()) % sizeof record != 0 || (ghostBytes - ghosts.getBase()) % cGhostSize != 0)
+        return false;
+    // One read per ghost: stacks are short, and a table's slots are never walked here.
+    uint32_t count = (ghostBytes - ghosts.getBase()) / cGhostSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t slot;
+        if (!ghostAt(i, slot) || !isFree(slot))
+            return false;
+    }
+    return true;
+}
+
+bool oRefSeg::isFree(uint32_t slot) const
+{
+    const oRefRecord *stored;
+    return viewRecord(slot, stored) && !stored->used;
+}
+
+bool oRefSeg::remove()
+{
+    bool recordsRemoved = records.remove();
+    bool ghostsRemoved = ghosts.remove();
+    return recordsRemoved && ghostsRemoved;
 }
 
 // Slots and ghosts lie behind a file's head, when it has one (the storage's reference tables have
@@ -37,11 +67,17 @@ bool oRefSeg::addRecord(uint32_t &slot)
     uint32_t ghostCount;
     if (!getGhosts(ghostCount))
         return false;
-    if (ghostCount > 0) {
+    for (; ghostCount > 0; --ghostCount) {
         if (!getGhost(ghostCount - 1))
             return false;
-        slot = ghost;
-        return setRecord(slot) && ghosts.del(cGhostSize);
+        if (isFree(ghost)) {
+            slot = ghost;
+            return setRecord(slot) && ghosts.del(cGhostSize);
+        }
+        // A ghost that names a slot in use (or none) is dropped, never reused: the slot holds a
+        // live object, and the next free slot or a new one serves instead.
+        if (!ghosts.del(cGhostSize))
+            return false;
     }
     uint32_t offset;
     if (!records.add(offset, sizeof record, reinterpret_cast<const char *>(&record)))
@@ -101,8 +137,13 @@ bool oRefSeg::getGhosts(uint32_t &count) const
 
 bool oRefSeg::getGhost(uint32_t i)
 {
+    return ghostAt(i, ghost);
+}
+
+bool oRefSeg::ghostAt(uint32_t i, uint32_t &slot) const
+{
     uint64_t offset = ghosts.getBase() + uint64_t(i) * cGhostSize;
-    return offset <= UINT32_MAX && ghosts.get(uint32_t(offset), cGhostSize, reinterpret_cast<char *>(&ghost));
+    return offset <= UINT32_MAX && ghosts.get(uint32_t(offset), cGhostSize, reinterpret_cast<char *>(&slot));
 }
 
 bool oRefSeg::sync()

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "oFileSystem.h"
+
 oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr) {}
 
 bool oSegment::usable() const
@@ -28,6 +30,24 @@ bool oSegment::abandon()
     return false;
 }
 
+bool oSegment::discard()
+{
+    abandon();
+    return oFileSystem::current().remove(file.getPath());
+}
+
+bool oSegment::mapped()
+{
+    // The mapping needs no handle until the file grows: a schema of thousands of classes must not
+    // run out of descriptors.
+    return file.map() && file.release();
+}
+
+bool oSegment::remove()
+{
+    return usable() && discard();
+}
+
 bool oSegment::create(const char *path, types newType, oSegmentInfo *newInfo)
 {
     // Checked before the file is touched, so that a wrong call empties nothing.
@@ -36,8 +56,15 @@ bool oSegment::create(const char *path, types newType, oSegmentInfo *newInfo)
         return false;
     if (!file.create(path, oFile::readWrite))
         return false;
-    if (!file.setSize(newInfo->space) || !file.map())
-        return abandon();
+    // From here on the file is this creation's own, and goes again when the creation fails.
+    if (file.setSize(newInfo->space) && mapped() && adoptNew(newType, newInfo))
+        return true;
+    discard();
+    return false;
+}
+
+bool oSegment::adoptNew(types newType, oSegmentInfo *newInfo)
+{
     if (newType == tExternal) {
         newInfo->full = 0;
         return adopt(newType, newInfo);
@@ -55,7 +82,7 @@ bool oSegment::open(const char *path, types newType, oSegmentInfo *newInfo)
         return false;
     if (!file.open(path, oFile::readWrite, oFile::noPermissions))
         return false;
-    if (!file.map())
+    if (!mapped())
         return abandon();
     if (newType == tExternal) {
         settleGrowth(newInfo);

@@ -3,15 +3,10 @@
 #include <cstring>
 #include <new>
 #include <string>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-#ifndef _WIN32
-#include <sys/file.h>
-#endif
+#include <vector>
 
 #include "oDomain.h"
+#include "oFileSystem.h"
 
 namespace {
 
@@ -92,15 +87,28 @@ bool addSegment(oDataSeg &catalogue, oArray<Segment *> &segments, const char *st
     if (!added)
         return false;
     Segment *segment = new (std::nothrow) Segment;
-    if (segment && setUpSegment(true, *segment, entryAt(catalogue, index), index, nullptr) && segments.add(segment))
+    bool made = segment && setUpSegment(true, *segment, entryAt(catalogue, index), index, nullptr);
+    if (made && segments.add(segment))
         return true;
     // An entry whose files do not stand would make the whole database fail to open.
+    if (made)
+        segment->remove();
     delete segment;
     catalogue.delLast(cEntrySize);
     return false;
 }
 
-// Opens a segment over every entry of the catalogue, in place.
+// Removes the files of every segment and deletes the segments; false when a file stays.
+template <class Segment> bool removeSegments(oArray<Segment *> &segments)
+{
+    bool removed = true;
+    for (uint32_t i = 0; i < segments.getCount(); ++i)
+        removed = segments[i]->remove() && removed;
+    segments.deleteAll();
+    return removed;
+}
+
+// Opens a segment over every entry of the catalogue, in place. Every database has segment 0.
 template <class Segment>
 bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments, const char *directory)
 {
@@ -108,7 +116,7 @@ bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments, const char *
     if (!catalogue.getFull(full) || (full - cFirstEntry) % cEntrySize != 0)
         return false;
     uint32_t count = (full - cFirstEntry) / cEntrySize;
-    if (count > UINT16_MAX + 1u)
+    if (count == 0 || count > UINT16_MAX + 1u)
         return false;
     for (uint32_t index = 0; index < count; ++index) {
         Segment *segment = new (std::nothrow) Segment;
@@ -132,30 +140,30 @@ bool endsWith(const char *text, const char *tail)
 // one may only replace the database of the same name, or settle where there is none.
 bool directoryAdmits(const char *directory, const char *name)
 {
-    DIR *listing = ::opendir(directory[0] != '\0' ? directory : ".");
-    if (!listing)
+    std::vector<std::string> files;
+    if (!oFileSystem::current().list(directory, files))
         return false;
     std::string ownCatalogue = std::string(name) + ".rdd";
     bool systemFiles = false;
     bool ownFound = false;
     bool otherFound = false;
-    while (const dirent *file = ::readdir(listing)) {
-        const char *fileName = file->d_name;
+    for (const std::string &file : files) {
+        const char *fileName = file.c_str();
         if (ownCatalogue == fileName)
             ownFound = true;
         else if (endsWith(fileName, ".rdd"))
             otherFound = true;
-        else if (std::strlen(fileName) == 10 && std::strncmp(fileName, "System.e", 8) == 0)
+        else if (file.size() == 10 && file.compare(0, 8, "System.e") == 0)
             systemFiles = true;
     }
-    ::closedir(listing);
     return !otherFound && (!systemFiles || ownFound);
 }
 
 } // namespace
 
 oStorage::oStorage()
-    : openCount(0), id(0), refSegs(10, -1), dataSegs(10, -1), domain(nullptr), owner(nullptr), lockHandle(-1)
+    : openCount(0), id(0), refSegs(10, -1), dataSegs(10, -1), domain(nullptr), owner(nullptr),
+      lockHandle(oFile::cNoHandle)
 {
 }
 
@@ -165,14 +173,13 @@ oStorage::~oStorage()
     // Written back while the lock is still held, so that the next user finds the catalogues whole.
     refInfo.sync();
     dataInfo.sync();
-#ifndef _WIN32
-    if (lockHandle >= 0)
-        ::close(lockHandle);
-#endif
+    if (lockHandle != oFile::cNoHandle)
+        oFileSystem::current().close(lockHandle);
 }
 
-bool oStorage::lockCatalogue(const std::string &catalogue, bool create)
+bool oStorage::lockCatalogue(const std::string &catalogue, bool create, bool &made)
 {
+    made = false;
 #ifdef _WIN32
     // There every database file is opened without read sharing, which keeps a second user out.
     (void)catalogue;
@@ -180,16 +187,24 @@ bool oStorage::lockCatalogue(const std::string &catalogue, bool create)
     return true;
 #else
     // A lock kept from a failed attempt is not given up for another database's.
-    if (lockHandle >= 0)
+    if (lockHandle != oFile::cNoHandle)
         return false;
-    int descriptor = ::open(catalogue.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0700);
-    if (descriptor < 0)
-        return false;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        ::close(descriptor);
+    // An existing catalogue is opened as it is: emptying it before the lock is held would wreck a
+    // database that another user holds.
+    oFileSystem &files = oFileSystem::current();
+    oFile::Handle handle;
+    if (!files.open(catalogue.c_str(), oFile::readWrite, false, handle)) {
+        if (!create || !files.open(catalogue.c_str(), oFile::readWrite, true, handle))
+            return false;
+        made = true;
+    }
+    if (!files.lock(handle)) {
+        files.close(handle);
+        if (made)
+            files.remove(catalogue.c_str());
         return false;
     }
-    lockHandle = descriptor;
+    lockHandle = handle;
     return true;
 #endif
 }
@@ -224,26 +239,44 @@ bool oStorage::create(const char *dbName, const d_String &directory, oDomain *ne
     // Paths are put together in ordinary memory: one cut short would name files elsewhere.
     std::string path = std::string(directory.c_str()) + dbName;
     std::string systemStem = std::string(directory.c_str()) + cSystemStem;
+    std::string catalogue = path + ".rdd";
+    bool madeCatalogue;
     if (path.size() > cMaxStem || systemStem.size() > cMaxStem || !directoryAdmits(directory.c_str(), dbName) ||
-        !lockCatalogue(path + ".rdd", true) || !attach(path.c_str(), newDomain))
+        !lockCatalogue(catalogue, true, madeCatalogue))
         return false;
     oDataSegInfo references = makeEntry(path.c_str(), ".r", cCatalogueInfo);
     oDataSegInfo data = makeEntry(path.c_str(), ".d", cCatalogueInfo);
-    if (!refInfo.create(oSegment::tHeaded, &references) || !dataInfo.create(oSegment::tHeaded, &data) ||
-        !addRef(systemStem.c_str(), refSpace, refStep) || !addData(systemStem.c_str(), dataSpace, dataStep))
-        return abandon();
-    return true;
+    if (attach(path.c_str(), newDomain) && refInfo.create(oSegment::tHeaded, &references) &&
+        dataInfo.create(oSegment::tHeaded, &data) && addRef(systemStem.c_str(), refSpace, refStep) &&
+        addData(systemStem.c_str(), dataSpace, dataStep))
+        return true;
+    remove();
+    // The lock made the catalogue file before any segment could.
+    if (madeCatalogue)
+        oFileSystem::current().remove(catalogue.c_str());
+    return false;
 }
 
 bool oStorage::open(const char *path, oDomain *newDomain)
 {
     if (name.length() > 0 || !path || std::strlen(path) > cMaxStem)
         return false;
-    if (!lockCatalogue(std::string(path) + ".rdd", false) || !attach(path, newDomain))
+    bool madeCatalogue;
+    if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue) || !attach(path, newDomain))
         return false;
     if (!readInfo())
         return abandon();
     return true;
+}
+
+bool oStorage::remove()
+{
+    bool removed = removeSegments(refSegs);
+    removed = removeSegments(dataSegs) && removed;
+    removed = refInfo.remove() && removed;
+    removed = dataInfo.remove() && removed;
+    abandon();
+    return removed;
 }
 
 bool oStorage::readInfo()

@@ -1,9 +1,10 @@
-// The Win32 form of the file layer: handles, and file mapping objects for the mapping.
+// The Win32 form of the file layer: handles, and file mapping objects for the mapping. Its
+// platform calls are the seam's own instance here.
 #include "oFile.h"
 
-#include <cstring>
-
 #include <windows.h>
+
+#include "oFileSystem.h"
 
 static_assert(oFile::readOnly == GENERIC_READ && oFile::writeOnly == GENERIC_WRITE &&
                   oFile::readWrite == (GENERIC_READ | GENERIC_WRITE),
@@ -34,76 +35,87 @@ bool mapAccessOf(oFile::accesses access, MapAccess &mapAccess)
     return false;
 }
 
-// Shared for writing only: while the engine holds a file, nobody (this process included) can
-// open it again for reading, which keeps a second user away from an open database. Null when
-// the platform refuses.
-HANDLE openShared(const char *path, oFile::accesses access, DWORD disposition)
+// With a high word the offset counts as unsigned, so positions past 2 GiB are reachable; the
+// answer on failure is the largest position, which is refused as getSize refuses that size.
+bool moveTo(HANDLE handle, uint32_t offset, DWORD method)
 {
-    HANDLE opening = ::CreateFileA(path, DWORD(access), FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
-    return opening == INVALID_HANDLE_VALUE ? nullptr : opening;
+    LONG high = 0;
+    DWORD reached = ::SetFilePointer(handle, LONG(offset), &high, method);
+    return reached != INVALID_SET_FILE_POINTER && high == 0 && reached == offset;
 }
+
+class Win32Files : public oFileSystem {
+public:
+    // Shared for writing only: while the engine holds a file, nobody (this process included) can
+    // open it again for reading, which keeps a second user away from an open database.
+    bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
+    {
+        // OPEN_ALWAYS keeps what an existing file holds: it is emptied before it is taken, so that
+        // it reads as zeros up to whatever size it is given next, as a newly made file does.
+        HANDLE opening = ::CreateFileA(path, DWORD(access), FILE_SHARE_WRITE, nullptr,
+                                       create ? OPEN_ALWAYS : OPEN_EXISTING, 0, nullptr);
+        if (opening == INVALID_HANDLE_VALUE)
+            return false;
+        if (create && !(moveTo(opening, 0, FILE_BEGIN) && ::SetEndOfFile(opening))) {
+            ::CloseHandle(opening);
+            return false;
+        }
+        handle = opening;
+        return true;
+    }
+
+    bool close(oFile::Handle handle) override { return ::CloseHandle(handle); }
+
+    bool getSize(oFile::Handle handle, uint32_t &size) override
+    {
+        // Files of 4 GiB - 1 bytes and more are refused: a 32-bit size cannot describe them all,
+        // and the platform answers that size on failure.
+        DWORD high = 0;
+        DWORD low = ::GetFileSize(handle, &high);
+        if (low == INVALID_FILE_SIZE || high != 0)
+            return false;
+        size = low;
+        return true;
+    }
+
+    // NTFS and FAT allocate the clusters of a file lengthened this way (it is not sparse), so
+    // a full disk is refused here rather than met by a later write into the mapping.
+    bool setSize(oFile::Handle handle, uint32_t size) override
+    {
+        return moveTo(handle, size, FILE_BEGIN) && ::SetEndOfFile(handle);
+    }
+
+    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
+    {
+        MapAccess mapAccess;
+        if (!mapAccessOf(access, mapAccess))
+            return nullptr;
+        HANDLE mapping = ::CreateFileMappingA(handle, nullptr, mapAccess.protection, 0, length, nullptr);
+        if (!mapping)
+            return nullptr;
+        void *address = ::MapViewOfFile(mapping, mapAccess.view, 0, 0, length);
+        // The view keeps the mapping object alive; its handle is not needed any more.
+        ::CloseHandle(mapping);
+        return static_cast<char *>(address);
+    }
+
+    bool unmap(char *address, uint32_t) override { return ::UnmapViewOfFile(address); }
+
+    bool sync(char *address, uint32_t) override { return ::FlushViewOfFile(address, 0); }
+};
 
 } // namespace
 
-oFile::oFile() : mappedAddress(nullptr), mappedLength(0), access(readOnly), handle(nullptr)
+oFileSystem &oFileSystem::platform()
 {
-    path[0] = '\0';
+    // Never destroyed: storages close their files from the destructors of other statics.
+    static Win32Files *files = new Win32Files;
+    return *files;
 }
 
-bool oFile::create(const char *newPath, accesses newAccess)
+bool oFile::release()
 {
-    if (handle || std::strlen(newPath) > cMaxPath)
-        return false;
-    // OPEN_ALWAYS keeps what an existing file holds: it is emptied before it is taken, so that it
-    // reads as zeros up to whatever size it is given next, as a newly made file does.
-    HANDLE opening = openShared(newPath, newAccess, OPEN_ALWAYS);
-    if (opening && ::SetFilePointer(opening, 0, nullptr, FILE_BEGIN) == 0 && ::SetEndOfFile(opening))
-        return opened(opening, newPath, newAccess);
-    if (opening)
-        ::CloseHandle(opening);
-    return false;
-}
-
-bool oFile::open(const char *newPath, accesses newAccess, modes)
-{
-    if (handle || std::strlen(newPath) > cMaxPath)
-        return false;
-    HANDLE opening = openShared(newPath, newAccess, OPEN_EXISTING);
-    return opening && opened(opening, newPath, newAccess);
-}
-
-bool oFile::close()
-{
-    if (!handle)
-        return true;
-    if (!::CloseHandle(handle))
-        return false;
-    handle = nullptr;
-    return true;
-}
-
-char *oFile::mapView(uint32_t size) const
-{
-    MapAccess mapAccess;
-    if (!mapAccessOf(access, mapAccess))
-        return nullptr;
-    HANDLE mapping = ::CreateFileMappingA(handle, nullptr, mapAccess.protection, 0, size, nullptr);
-    if (!mapping)
-        return nullptr;
-    void *address = ::MapViewOfFile(mapping, mapAccess.view, 0, 0, size);
-    // The view keeps the mapping object alive; its handle is not needed any more.
-    ::CloseHandle(mapping);
-    return static_cast<char *>(address);
-}
-
-bool oFile::unmapView()
-{
-    return ::UnmapViewOfFile(mappedAddress);
-}
-
-bool oFile::sync()
-{
-    return mappedAddress && ::FlushViewOfFile(mappedAddress, 0);
+    return handle != cNoHandle;
 }
 
 bool oFile::grow(uint32_t size)
@@ -120,32 +132,7 @@ bool oFile::grow(uint32_t size)
     return false;
 }
 
-bool oFile::setSize(uint32_t size)
-{
-    return seek(size, fromStart) && ::SetEndOfFile(handle);
-}
-
-bool oFile::getSize(uint32_t &size) const
-{
-    if (!handle)
-        return false;
-    // Files of 4 GiB - 1 bytes and more are refused: a 32-bit size cannot describe them all, and
-    // the platform answers that size on failure.
-    DWORD high = 0;
-    DWORD low = ::GetFileSize(handle, &high);
-    if (low == INVALID_FILE_SIZE || high != 0)
-        return false;
-    size = low;
-    return true;
-}
-
 bool oFile::seek(uint32_t offset, directions direction)
 {
-    if (!handle)
-        return false;
-    // With a high word the offset counts as unsigned, so positions past 2 GiB are reachable; the
-    // answer on failure is the largest position, which is refused as getSize refuses that size.
-    LONG high = 0;
-    DWORD reached = ::SetFilePointer(handle, LONG(offset), &high, DWORD(direction));
-    return reached != INVALID_SET_FILE_POINTER && high == 0 && reached == offset;
+    return handle != cNoHandle && moveTo(handle, offset, DWORD(direction));
 }

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::string &d) {
                                  patchU32(d + "every.rdd", entryAt(2) + cMainFull, 2 * cSlot + 7);
                              },
-                             reads({1016})},
+                             refused},
                       Damage{"ghost fill of an entry past its space",
                              [](const std::string &d) { patchU32(d + "every.rdd", entryAt(1) + cAuxFull, 4100); },
                              refused},
@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"an Every's image shorter than its slots",
                [](const std::string &d) { patchU32(d + "Every.erd", 12, 30); }, reads({1016, 1016})},
         Damage{"ghost naming a slot beyond its table", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 5000); },
-               reads({3300})},
-        Damage{"ghost naming a used slot", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 0); }, same},
+               refused},
+        Damage{"ghost naming a used slot", [](const std::string &d) { patchU32(d + "Piece.erg", 0, 0); }, refused},
         Damage{"system ghost file cut", [](const std::string &d) { cut(d + "System.erg", 10); }, refused}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,14 +82,24 @@ TEST_F(DatabaseTest, OpenAndCreateErrors)
     EXPECT_EQ(database->getDomain(), nullptr);
     EXPECT_EQ(kindOf([](d_Database &db) { db.newObject("Item"); }, *database), 1002);
     EXPECT_EQ(kindOf([](d_Database &db) { db.lookup_object("x"); }, *database), 1002);
-    // The same path with a directory: its domain is registered already in this process.
-    try {
-        database->open(path().c_str());
-        FAIL() << "no error";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 3100);
-        EXPECT_EQ(std::string(error.what()), "Cannot open the database <" + path() + ">");
-    }
+}
+
+TEST_F(DatabaseTest, ClosedAndOpenedAgainByItsPathTheHandleFindsTheSameStorageAndObjects)
+{
+    oStorage *created = database->storage;
+    transaction.begin();
+    database->set_object_name(d_Ref<Item>(newItem("kept", 4)), "kept");
+    transaction.commit();
+    database->close();
+    database->open(path().c_str());
+    EXPECT_EQ(database->storage, created);
+    EXPECT_EQ(created->openCount, 1);
+    EXPECT_EQ(oObjectManager::storages.getCount(), 1u);
+    EXPECT_EQ(database->getDomain()->getCount(), 4u);
+    transaction.begin();
+    d_Ref<Item> kept(database->lookup_object("kept"));
+    EXPECT_EQ(kept->price, 4);
+    transaction.commit();
 }
 
 TEST_F(DatabaseTest, OpeningAMissingDatabaseFailsAgainOnceItExists)

@@ -24,9 +24,11 @@ TEST(ObjectManager, OpeningByBareNameAnswersTheOpenStorageAgain)
     }
     oTessel::deinit();
     oTessel::init();
-    EXPECT_NE(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), nullptr);
-    // The domain of the first opening stands: a second opening with a directory is refused.
-    EXPECT_EQ(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), nullptr);
+    oStorage *byPath = oObjectManager::openDatabase(temp.dir().c_str(), "shop");
+    ASSERT_NE(byPath, nullptr);
+    // The same path again finds the storage that stays open until the end.
+    EXPECT_EQ(oObjectManager::openDatabase(temp.dir().c_str(), "shop"), byPath);
+    EXPECT_EQ(byPath->openCount, 1);
     oTessel::deinit();
 }
 

@@ -239,6 +239,26 @@ TEST_F(Business, AFailedAddRefLeavesTheDatabaseWhole)
     EXPECT_EQ(storage->refSegs.getCount(), 5u);
 }
 
+TEST_F(Business, AGhostNamingASlotInUseIsDroppedAndNeverOverwritesIt)
+{
+    uint32_t slot;
+    ASSERT_TRUE(storage->addRecord(1, slot, 4, "one!"));
+    ASSERT_TRUE(storage->addRecord(1, slot, 4, "two!"));
+    // Slot 0 freed twice: once truly, once more without a look, which stacks a second ghost.
+    ASSERT_TRUE(storage->delRecord(1, 0));
+    ASSERT_TRUE(storage->abortPos(1, 0));
+    ASSERT_TRUE(storage->addRecord(1, slot, 4, "new!"));
+    EXPECT_EQ(slot, 0u);
+    ASSERT_TRUE(storage->addRecord(1, slot, 4, "more"));
+    EXPECT_EQ(slot, 2u);
+    EXPECT_EQ(read(1, 0), "new!");
+    EXPECT_EQ(read(1, 1), "two!");
+    EXPECT_EQ(read(1, 2), "more");
+    uint32_t ghosts = 9;
+    ASSERT_TRUE(storage->countGhosts(1, ghosts));
+    EXPECT_EQ(ghosts, 0u);
+}
+
 TEST_F(Business, AClosedStorageAddsNoSegment)
 {
     uint32_t slot;
@@ -384,6 +404,17 @@ INSTANTIATE_TEST_SUITE_P(
                [](const std::string &d) { patchU32(d + "business.rdd", cCustomer + 276, 10001); }},
         Damage{"ghost fill past its space",
                [](const std::string &d) { patchU32(d + "business.rdd", cCustomer + 264, 4100); }},
+        Damage{"record fill inside a slot", [](const std::string &d) { patchU32(d + "business.rdd", cCustomer + 276, 27); }},
+        Damage{"ghost fill inside a ghost", [](const std::string &d) { patchU32(d + "business.rdd", cCustomer + 264, 2); }},
+        Damage{"ghost naming the slot in use", [](const std::string &d) { patchU32(d + "business.rdd", cCustomer + 264, 4); }},
+        Damage{"ghost naming a slot beyond the table",
+               [](const std::string &d) {
+                   patchU32(d + "business.rdd", cCustomer + 264, 4);
+                   patchU32(d + "Customer.erg", 0, 1);
+               }},
+        Damage{"reference catalogue without an entry", [](const std::string &d) { patchU32(d + "business.rdd", 4, 12); }},
+        Damage{"data catalogue without an entry", [](const std::string &d) { patchU32(d + "business.ddd", 4, 12); }},
+        Damage{"hole fill inside a hole", [](const std::string &d) { patchU32(d + "business.ddd", 12 + 264, 3); }},
         Damage{"record file shorter than its entry says",
                [](const std::string &d) { std::filesystem::resize_file(d + "Customer.erd", 100); }},
         Damage{"data file longer than its entry says",

@@ -1,0 +1,56 @@
+// The engine's one road to the platform's file calls: opening, sizing, mapping, writing back,
+// locking, removing and listing. Transfers never pass here: they go straight to the mappings.
+// Every call answers false (or null) on failure and throws nothing. Tests put in an instance of
+// their own to make any of these calls fail.
+#ifndef TESSDB_OFILESYSTEM_H
+#define TESSDB_OFILESYSTEM_H
+
+#include <string>
+#include <vector>
+
+#include "oFile.h"
+
+class TESSDB_API oFileSystem {
+public:
+    virtual ~oFileSystem() = default;
+
+    // Opens the path for the access; with create, a missing file is made (owner-only permissions
+    // where the platform has them) and an existing one emptied. The handle is set on success only.
+    virtual bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) = 0;
+    // Gives the handle up; false when the platform reports a failure.
+    virtual bool close(oFile::Handle handle) = 0;
+    virtual bool getSize(oFile::Handle handle, uint32_t &size) = 0;
+    // Sets the file's length. A longer file has its new bytes reserved on the disk, reading as
+    // zero, so that no later write into a mapping of them can find the disk full; on failure the
+    // file keeps its length.
+    virtual bool setSize(oFile::Handle handle, uint32_t size) = 0;
+    // A shared view of the file's first length bytes, with the protection the access allows; null
+    // when refused.
+    virtual char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) = 0;
+    virtual bool unmap(char *address, uint32_t length) = 0;
+    // Synchronous write-back of a view.
+    virtual bool sync(char *address, uint32_t length) = 0;
+#ifndef _WIN32
+    // Lengthens a view of a file that has grown; it may move. Null when refused, the view kept.
+    virtual char *remap(char *address, uint32_t length, uint32_t newLength) = 0;
+    // Takes the file's exclusive lock without waiting: false while another handle holds it.
+    virtual bool lock(oFile::Handle handle) = 0;
+#endif
+    virtual bool remove(const char *path);
+    // Replaces the names with those of the directory's entries; the empty directory is the
+    // current one.
+    virtual bool list(const char *directory, std::vector<std::string> &names);
+
+    // The instance in use: the platform's own unless another was put in.
+    static oFileSystem &current() { return inUse ? *inUse : platform(); }
+    // Puts the instance in (null puts the platform's own back) and answers the one it replaces.
+    static oFileSystem *use(oFileSystem *replacement);
+    // The platform's own instance, which a replacement may hand the calls it lets through.
+    static oFileSystem &platform();
+
+private:
+    // Null while the platform's own is in use.
+    static oFileSystem *inUse;
+};
+
+#endif

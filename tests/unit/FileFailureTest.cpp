@@ -1,0 +1,515 @@
+// The file layer when the platform refuses: the seam fails the Nth file call of a scenario that
+// creates a database, commits to it twice, closes it and opens it again, for every N the scenario
+// reaches; full disks, made small on purpose; and a schema of more classes than the process has
+// descriptors. Every refusal must be reported in its step's error, with nothing crashing, and the
+// database must then open and read what was committed before it (or, when its creation failed,
+// have left nothing behind).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+#endif
+
+#include "FileBytes.h"
+#include "ShopSchema.h"
+#include "TempDir.h"
+#include "oFileSystem.h"
+#include "oStorage.h"
+
+namespace {
+
+// A step got no object where the engine answers null: no slot could be reserved for it.
+struct NoObject {};
+
+// How a step ended when it raised no d_Error.
+const long cDone = -1;
+const long cNoObject = -2;
+
+long run(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const d_Error &error) {
+        return error.get_kind();
+    } catch (const NoObject &) {
+        return cNoObject;
+    }
+    return cDone;
+}
+
+Item *made(Item *item)
+{
+    if (!item)
+        throw NoObject();
+    return item;
+}
+
+// Lets every file call through to the platform but the one numbered failing (counting from 0),
+// which answers failure, once. A refused close still closes, as the platform's does.
+class FailingFiles : public oFileSystem {
+public:
+    explicit FailingFiles(long failing) : countdown(failing) {}
+
+    bool reached() const { return countdown < 0; }
+
+    bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
+    {
+        return !refuse() && real.open(path, access, create, handle);
+    }
+    bool close(oFile::Handle handle) override
+    {
+        bool closed = real.close(handle);
+        return !refuse() && closed;
+    }
+    bool getSize(oFile::Handle handle, uint32_t &size) override { return !refuse() && real.getSize(handle, size); }
+    bool setSize(oFile::Handle handle, uint32_t size) override { return !refuse() && real.setSize(handle, size); }
+    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
+    {
+        return refuse() ? nullptr : real.map(handle, access, length);
+    }
+    bool unmap(char *address, uint32_t length) override { return !refuse() && real.unmap(address, length); }
+    bool sync(char *address, uint32_t length) override { return !refuse() && real.sync(address, length); }
+#ifndef _WIN32
+    char *remap(char *address, uint32_t length, uint32_t newLength) override
+    {
+        return refuse() ? nullptr : real.remap(address, length, newLength);
+    }
+    bool lock(oFile::Handle handle) override { return !refuse() && real.lock(handle); }
+#endif
+    bool remove(const char *path) override { return !refuse() && real.remove(path); }
+    bool list(const char *directory, std::vector<std::string> &names) override
+    {
+        return !refuse() && real.list(directory, names);
+    }
+
+private:
+    bool refuse() { return countdown-- == 0; }
+
+    long countdown;
+    oFileSystem &real = oFileSystem::platform();
+};
+
+// Puts the instance in for the scope.
+class FilesInUse {
+public:
+    explicit FilesInUse(oFileSystem &files) { oFileSystem::use(&files); }
+    ~FilesInUse() { oFileSystem::use(nullptr); }
+    FilesInUse(const FilesInUse &) = delete;
+    FilesInUse &operator=(const FilesInUse &) = delete;
+};
+
+const char *const cNote =
+    "a note long enough that a few hundred of them grow the data file many times over its steps..";
+
+// The item named "base", in a commit of its own.
+void commitBase(d_Database &database)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    Item *base = made(new (&database, "Item") Item);
+    base->name = "base";
+    base->price = 1;
+    database.set_object_name(d_Ref<Item>(base), "base");
+    transaction.commit();
+}
+
+// Items with long names in one commit, enough of them to grow the files.
+void commitItems(d_Database &database, int count)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    for (int i = 0; i < count; ++i) {
+        Item *item = made(new (&database, "Item") Item);
+        item->name = cNote;
+        item->price = 100 + i;
+    }
+    transaction.commit();
+}
+
+// The price of the item named "base" and the number of items that read back whole.
+struct Contents {
+    long base = -1;
+    int items = 0;
+};
+
+Contents readBack(d_Database &database)
+{
+    Contents contents;
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<Item> base(database.lookup_object("base"));
+    contents.base = base->price;
+    d_Extent<Item> items(&database);
+    d_Iterator<d_Ref<Item>> walk = items.select("");
+    d_Ref<Item> item;
+    while (walk.next(item))
+        if (item->price >= 100 && std::string(item->name.c_str()) == cNote)
+            ++contents.items;
+    transaction.commit();
+    return contents;
+}
+
+class FileFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef _WIN32
+        // Each run creates and syncs a database: memory-backed files keep that quick.
+        if (::access("/dev/shm", W_OK) == 0)
+            ::setenv("TMPDIR", "/dev/shm", 1);
+#endif
+    }
+};
+
+TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillReads)
+{
+    const int fill = 250;
+    long n = 0;
+    for (;; ++n) {
+        TempDir temp;
+        std::string path = temp.file("shop");
+        FailingFiles files(n);
+        long created, first = cDone, second = cDone, reopened;
+        {
+            FilesInUse failing(files);
+            oTessel::init();
+            registerShop("shop");
+            {
+                d_Database database;
+                d_Project project;
+                created = run([&] { database.create(project, path.c_str(), 4096, 4096, 4096, 4096); });
+                if (created == cDone)
+                    first = run([&] { commitBase(database); });
+                if (created == cDone && first == cDone)
+                    second = run([&] { commitItems(database, fill); });
+            }
+            oTessel::deinit();
+            oTessel::init();
+            {
+                d_Database database;
+                reopened = run([&] {
+                    database.open(path.c_str());
+                    readBack(database);
+                });
+            }
+            oTessel::deinit();
+        }
+        EXPECT_TRUE((std::set<long>{cDone, 3102}).count(created)) << "refusal " << n << ": " << created;
+        // A commit that cannot write raises 3600; a table that cannot grow gives no object.
+        EXPECT_TRUE((std::set<long>{cDone, 3600, cNoObject}).count(first)) << "refusal " << n << ": " << first;
+        EXPECT_TRUE((std::set<long>{cDone, 3600, cNoObject}).count(second)) << "refusal " << n << ": " << second;
+        // A name the failed first commit did not bind is not found (1005).
+        EXPECT_TRUE((std::set<long>{cDone, 3100, 1005}).count(reopened)) << "refusal " << n << ": " << reopened;
+
+        oTessel::init();
+        {
+            d_Database database;
+            Contents contents;
+            long after = run([&] {
+                database.open(path.c_str());
+                if (first == cDone)
+                    contents = readBack(database);
+            });
+            if (created != cDone) {
+                EXPECT_EQ(after, 3100) << "refusal " << n;
+                EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "refusal " << n;
+            } else {
+                EXPECT_EQ(after, cDone) << "refusal " << n;
+                if (first == cDone) {
+                    EXPECT_EQ(contents.base, 1) << "refusal " << n;
+                }
+                if (second == cDone) {
+                    EXPECT_EQ(contents.items, fill) << "refusal " << n;
+                }
+            }
+        }
+        oTessel::deinit();
+        if (!files.reached())
+            break;
+    }
+    // Every call of the scenario, some hundreds, was refused once.
+    EXPECT_GT(n, 200);
+}
+
+TEST_F(FileFailure, ACreationThatCannotMakeEveryClassTableFailsAndLeavesOnlyWhatWasThere)
+{
+    TempDir temp;
+    std::ofstream(temp.file("notes.txt")) << "kept";
+    // One character more than a stem of the directory may hold.
+    std::string longName(252 - temp.dir().size(), 'C');
+    oTessel::init();
+    for (const char *name : {"Short", longName.c_str()}) {
+        oClass *cls = new oClass(name);
+        cls->makePersistent();
+        cls->addProperty("value", oMember::tLong, oMember::stored, d_String(""));
+        oInterfaceManager::registerInterface("long", cls);
+    }
+    {
+        d_Database database;
+        d_Project project;
+        EXPECT_EQ(run([&] { database.create(project, temp.file("long").c_str(), 100000, 50000, 10000, 5000); }),
+                  3102);
+        EXPECT_EQ(database.storage, nullptr);
+        EXPECT_EQ(oObjectManager::storages.getCount(), 0u);
+    }
+    oTessel::deinit();
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(temp.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+}
+
+// A database damaged so that it cannot be opened, and mended again.
+struct Mend {
+    const char *what;
+    const char *file;
+    std::function<void(const std::string &path)> damage;
+};
+
+std::ostream &operator<<(std::ostream &out, const Mend &mend)
+{
+    return out << mend.what;
+}
+
+class FailedOpen : public FileFailure, public ::testing::WithParamInterface<Mend> {};
+
+TEST_P(FailedOpen, LeavesNothingRegisteredAndTheMendedDatabaseOpensInTheSameProcess)
+{
+    TempDir temp;
+    std::string path = temp.file("shop");
+    createShopDatabase(path);
+    std::string file = temp.file(GetParam().file);
+    std::string whole = readBytes(file);
+    GetParam().damage(file);
+    oTessel::init();
+    {
+        d_Database database;
+        EXPECT_EQ(run([&] { database.open(path.c_str()); }), 3100);
+        EXPECT_EQ(database.storage, nullptr);
+        EXPECT_EQ(oInterfaceManager::searchDomain("shop"), nullptr);
+        EXPECT_EQ(oObjectManager::storages.getCount(), 0u);
+
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+        EXPECT_EQ(run([&] {
+                      database.open(path.c_str());
+                      d_Transaction transaction;
+                      transaction.begin();
+                      database.lookup_object("nothing");
+                  }),
+                  1005);
+        ASSERT_NE(database.getDomain(), nullptr);
+        EXPECT_EQ(database.getDomain()->getCount(), 4u);
+    }
+    oTessel::deinit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, FailedOpen,
+    ::testing::Values(Mend{"ghost file missing", "System.erg", [](const std::string &f) { std::filesystem::remove(f); }},
+                      // The storage opens; the stored schema's root lies outside the data file.
+                      Mend{"schema unreadable", "System.erd", [](const std::string &f) { patchU32(f, 20 + 8, 9000); }}));
+
+#ifndef _WIN32
+// A disk of the given size for the child that runs a scenario in the directory; false when this
+// process cannot have one.
+struct SmallDisk {
+    const char *what;
+    bool (*make)(const std::string &directory, uint32_t size);
+    uint32_t size;
+    bool holdsADatabase; // whether a database's two catalogues fit
+};
+
+std::ostream &operator<<(std::ostream &out, const SmallDisk &disk)
+{
+    return out << disk.what;
+}
+
+bool writeText(const char *path, const std::string &text)
+{
+    std::ofstream file(path);
+    return bool(file << text << std::flush);
+}
+
+// A user namespace where the process is root, mapped to the user it was, for the right to mount.
+bool namespaceAsRoot()
+{
+    std::string user = std::to_string(::getuid());
+    std::string group = std::to_string(::getgid());
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeText("/proc/self/setgroups", "deny") &&
+           writeText("/proc/self/uid_map", "0 " + user + " 1") && writeText("/proc/self/gid_map", "0 " + group + " 1");
+}
+
+// A file system of the child's own: a mount namespace keeps it from every other process and it
+// goes with the child.
+bool fileSystemOfItsOwn(const std::string &directory, uint32_t size)
+{
+    if (::unshare(CLONE_NEWNS) != 0 && !namespaceAsRoot())
+        return false;
+    std::string options = "size=" + std::to_string(size);
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Files may not grow past the size, which the platform reports as a full disk does.
+bool fileSizeLimit(const std::string &, uint32_t size)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{size, size};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+class FullDisk : public FileFailure, public ::testing::WithParamInterface<SmallDisk> {};
+
+// The child prints how creation ended, then on a created database the number of commits of 50
+// items that went through and how the next one ended, then the base's price and the items that
+// read back after opening the database again; "no disk" when it cannot have its small disk.
+TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
+{
+    const SmallDisk &disk = GetParam();
+    TempDir temp;
+    std::string directory = temp.file("disk");
+    std::filesystem::create_directory(directory);
+    std::string path = directory + "/shop";
+    ChildRun child = runInChild([&] {
+        if (!disk.make(directory, disk.size)) {
+            std::printf("no disk");
+            return;
+        }
+        oTessel::init();
+        registerShop("shop");
+        {
+            d_Database database;
+            d_Project project;
+            long created = run([&] { database.create(project, path.c_str(), 4096, 4096, 4096, 4096); });
+            std::printf("%ld", created);
+            if (created != cDone)
+                return;
+            commitBase(database);
+            int commits = 0;
+            long failed;
+            while ((failed = run([&] { commitItems(database, 50); })) == cDone)
+                ++commits;
+            std::printf(" %d %ld", commits * 50, failed);
+        }
+        oTessel::deinit();
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            Contents contents = readBack(database);
+            std::printf(" %ld %d", contents.base, contents.items);
+        }
+        oTessel::deinit();
+    });
+    if (child.output == "no disk")
+        GTEST_SKIP() << "no " << disk.what << " here";
+    // Ended normally: no signal for a write that found no room.
+    ASSERT_EQ(child.exitStatus, 0) << child.output;
+    if (!disk.holdsADatabase) {
+        EXPECT_EQ(child.output, "3102");
+        EXPECT_TRUE(std::filesystem::is_empty(directory));
+        return;
+    }
+    long created = 0, failed = 0, base = 0;
+    int committed = 0, items = 0;
+    ASSERT_EQ(std::sscanf(child.output.c_str(), "%ld %d %ld %ld %d", &created, &committed, &failed, &base, &items), 5)
+        << child.output;
+    EXPECT_EQ(created, cDone);
+    EXPECT_GT(committed, 0);
+    EXPECT_TRUE(failed == 3600 || failed == cNoObject) << failed;
+    EXPECT_EQ(base, 1);
+    // A commit cut short may have written some of its objects: there is no journal.
+    EXPECT_GE(items, committed);
+}
+
+// An object of the last class of the schema.
+class Counter : public d_Object {
+public:
+    d_Long value;
+};
+
+// 2,000 classes, Counter last; every table holds two files.
+void registerManyClasses()
+{
+    for (int c = 0; c < 2000; ++c) {
+        oClass *cls = new oClass(c == 1999 ? "Counter" : ("C" + std::to_string(c)).c_str());
+        cls->makePersistent();
+        cls->addProperty("value", oMember::tLong, oMember::stored, d_String(""));
+        oInterfaceManager::registerInterface("many", cls);
+    }
+}
+
+TEST_F(FileFailure, TwoThousandClassesAreCreatedAndOpenedUnderAThousandDescriptors)
+{
+    TempDir temp;
+    std::string path = temp.file("many");
+    ChildRun child = runInChild([&] {
+        rlimit limit{1024, 1024};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return;
+        oTessel::init();
+        registerManyClasses();
+        long steps[3];
+        {
+            d_Database database;
+            d_Project project;
+            steps[0] = run([&] {
+                database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
+                d_Transaction transaction;
+                transaction.begin();
+                Counter *counter = new (&database, "Counter") Counter;
+                counter->value = 42;
+                database.set_object_name(d_Ref<Counter>(counter), "counter");
+                transaction.commit();
+            });
+        }
+        oTessel::deinit();
+        oTessel::init();
+        d_Long value = 0;
+        uint32_t tables = 0;
+        {
+            d_Database database;
+            steps[1] = run([&] {
+                database.open(path.c_str());
+                tables = database.storage->refSegs.getCount();
+                d_Transaction transaction;
+                transaction.begin();
+                d_Ref<Counter> counter(database.lookup_object("counter"));
+                value = counter->value;
+                // The table grows past its first 500 slots: a descriptor is taken for the growth.
+                for (int i = 0; i < 600; ++i)
+                    (new (&database, "Counter") Counter)->value = i;
+                transaction.commit();
+            });
+        }
+        oTessel::deinit();
+        std::printf("%ld %ld %u %d", steps[0], steps[1], tables, int(value));
+    });
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, "-1 -1 2001 42");
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,
+                         ::testing::Values(SmallDisk{"file system of 1 MiB", fileSystemOfItsOwn, 1u << 20, true},
+                                           SmallDisk{"file system of 512 KiB", fileSystemOfItsOwn, 1u << 19, false},
+                                           SmallDisk{"file size limit of 1 MiB", fileSizeLimit, 1u << 20, true},
+                                           SmallDisk{"file size limit of 300000 bytes", fileSizeLimit, 300000, false}));
+#endif
+
+} // namespace
