@@ -25,6 +25,8 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
+    : state(created), transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr),
+      outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
         // The persistent new found no class for this object: nothing may be built in the block,
@@ -32,13 +34,7 @@ d_Object::d_Object()
         refusedBlock = nullptr;
         throw d_Error(refusedKind);
     }
-    outTrans = false;
-    image = nullptr;
-    description = nullptr;
-    d_Transaction *active = oObjectManager::activeTransaction;
-    transaction = active;
-    state = created;
-    oid.flag = 0;
+    d_Transaction *active = transaction;
     if (!active)
         return;
     d_Object *owner = active->lastNew;
@@ -58,7 +54,6 @@ d_Object::d_Object()
             state = memberOfNew;
         }
     }
-    pinned = oObjectManager::cachePolicy == oObjectManager::pinNewObjects;
 }
 
 d_Object::~d_Object() {}
