@@ -68,16 +68,23 @@ public:
     T *cachedObject;
     bool outTrans;
     uint32_t stamp;
+
+private:
+    // The cached object while it may still be handed out; a destroyed one is forgotten.
+    T *cached()
+    {
+        if (cachedObject && !d_Ref_Any::stillListed(oid, cachedObject, stamp)) {
+            cachedObject = nullptr;
+            stamp = 0;
+        }
+        return cachedObject;
+    }
 };
 
 template <class T> T *d_Ref<T>::ptr()
 {
-    if (cachedObject) {
-        if (d_Ref_Any::isLive(stamp))
-            return cachedObject->state == d_Object::deleted ? nullptr : cachedObject;
-        // The transaction that listed the object has ended and destroyed it.
-        cachedObject = nullptr;
-    }
+    if (T *object = cached())
+        return object->state == d_Object::deleted ? nullptr : object;
     if (!oid.isSet())
         return nullptr;
     if (d_Object *listed = d_Ref_Any::findListed(oid)) {
@@ -99,7 +106,7 @@ template <class T> T *d_Ref<T>::ptr()
 
 template <class T> void d_Ref<T>::delete_object()
 {
-    if (!cachedObject || !d_Ref_Any::isLive(stamp))
+    if (!cached())
         return;
     if (!cachedObject->d_onDelete())
         throw d_Error(3503);

@@ -78,6 +78,7 @@ private:
         // Forgets the object; false when it was not held.
         bool erase(const d_Object *object);
         void clear();
+        bool isEmpty() const { return held == 0; }
 
     private:
         struct ClassSlots {
@@ -114,7 +115,10 @@ private:
     void destroyObjects();
     // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
     void writeObjects();
-    // Commit's second pass: keeps the cache in step with what the first pass wrote.
+    // Whether the list, after the first pass, holds only objects that the pass wrote, freed or
+    // kept on purpose (outTrans): no null entry, no clean loaded object.
+    bool keepsOnlyWrittenObjects() const;
+    // Commit's second pass: gives pinned new objects their permanent cache entries.
     void updateCache();
 
     uint32_t generation;
