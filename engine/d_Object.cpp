@@ -1,5 +1,6 @@
 #include "d_Object.h"
 
+#include <cstring>
 #include <new>
 
 #include "d_Database.h"
@@ -69,7 +70,11 @@ void *d_Object::newObject(size_t size)
 {
     if (!oObjectManager::activeTransaction)
         return nullptr;
-    return oMemoryManager::alloc(size);
+    void *block = oMemoryManager::alloc(size);
+    // A member the program never assigns is stored as zeros, not as whatever the heap held.
+    if (block)
+        std::memset(block, 0, size);
+    return block;
 }
 
 void *d_Object::operator new(size_t size, d_Database *database, const char *className) noexcept
