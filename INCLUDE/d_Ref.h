@@ -9,6 +9,8 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
+#include "d_Transaction.h"
+#include "oObjectManager.h"
 
 template <class T> class d_Ref {
 public:
@@ -70,10 +72,21 @@ public:
     uint32_t stamp;
 
 private:
+    // Whether the cached object may still be handed out (d_Ref_Any::stillListed). The active
+    // transaction's index is asked inline: repeated dereferences are the hot path of navigation.
+    bool cacheHolds() const
+    {
+        if (stamp == 0)
+            return true;
+        d_Transaction *active = oObjectManager::activeTransaction;
+        if (active && active->getGeneration() == stamp)
+            return active->lists(oid, cachedObject);
+        return d_Ref_Any::stillListed(oid, cachedObject, stamp);
+    }
     // The cached object while it may still be handed out; a destroyed one is forgotten.
     T *cached()
     {
-        if (cachedObject && !d_Ref_Any::stillListed(oid, cachedObject, stamp)) {
+        if (cachedObject && !cacheHolds()) {
             cachedObject = nullptr;
             stamp = 0;
         }

@@ -69,11 +69,11 @@ bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32
     // destroyed this one while its transaction stays registered.
     d_Transaction *active = oObjectManager::activeTransaction;
     if (active && active->getGeneration() == stamp)
-        return active->requestObject(oid) == cached;
+        return active->lists(oid, cached);
     const oArray<d_Transaction *> &open = oObjectManager::transactions;
     for (uint32_t i = 0; i < open.getCount(); ++i)
         if (open[i]->getGeneration() == stamp)
-            return open[i]->requestObject(oid) == cached;
+            return open[i]->lists(oid, cached);
     return false;
 }
 

@@ -54,22 +54,9 @@ const uint32_t cNearNumbers = 4096;
 
 } // namespace
 
-uint32_t d_Transaction::ObjectIndex::kindOf(const oObjectId &oid)
-{
-    return uint32_t(oid.flag) | uint32_t(oid.storageId) << 8 | uint32_t(oid.classId) << 16;
-}
-
 uint64_t d_Transaction::ObjectIndex::keyOf(const oObjectId &oid)
 {
     return uint64_t(kindOf(oid)) << 32 | oid.objectNumber;
-}
-
-const d_Transaction::ObjectIndex::ClassSlots *d_Transaction::ObjectIndex::slotsOf(uint32_t kind) const
-{
-    for (const ClassSlots &slots : classes)
-        if (slots.kind == kind)
-            return &slots;
-    return nullptr;
 }
 
 d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
