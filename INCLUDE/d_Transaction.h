@@ -35,12 +35,11 @@ public:
     // The first listed object with that identifier, whatever its state, or null.
     d_Object *requestObject(const oObjectId &oid) const;
     // Whether requestObject answers that very object: what a reference asks at every dereference,
-    // so the common case (nothing listed since the last lookup) stays inline.
+    // so the common case (nothing listed since the last lookup, a near object number) stays inline.
     bool lists(const oObjectId &oid, const d_Object *object) const
     {
-        if (indexStale || indexedCount != objects.getCount())
-            return requestObject(oid) == object;
-        return index.holds(oid, object);
+        bool indexed = !indexStale && indexedCount == objects.getCount();
+        return (indexed && index.holdsNear(oid, object)) || requestObject(oid) == object;
     }
     bool addObject(d_Object *object);
     // Takes an object out of the list again without destroying it.
@@ -81,12 +80,12 @@ private:
 
         // The object held under the identifier, when it still has that identifier; else null.
         d_Object *find(const oObjectId &oid) const;
-        // Whether find would answer that very object.
-        bool holds(const oObjectId &oid, const d_Object *object) const
+        // Whether the object is held by position under the identifier, which find then answers.
+        bool holdsNear(const oObjectId &oid, const d_Object *object) const
         {
             const ClassSlots *slots = slotsOf(kindOf(oid));
-            bool near = slots && oid.objectNumber < slots->objects.size() && slots->objects[oid.objectNumber] == object;
-            return near ? object->oid == oid : !scattered.empty() && find(oid) == object;
+            return slots && oid.objectNumber < slots->objects.size() && slots->objects[oid.objectNumber] == object &&
+                   object->oid == oid;
         }
         // Holds the object under its identifier; false when another object holds it already.
         bool insert(d_Object *object);

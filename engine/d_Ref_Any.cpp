@@ -67,9 +67,6 @@ bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32
         return true;
     // The transaction's index is the one road to a listed object: a commit's first pass may have
     // destroyed this one while its transaction stays registered.
-    d_Transaction *active = oObjectManager::activeTransaction;
-    if (active && active->getGeneration() == stamp)
-        return active->lists(oid, cached);
     const oArray<d_Transaction *> &open = oObjectManager::transactions;
     for (uint32_t i = 0; i < open.getCount(); ++i)
         if (open[i]->getGeneration() == stamp)
