@@ -9,6 +9,8 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
+#include "d_Transaction.h"
+#include "oObjectManager.h"
 
 template <class T> class d_Ref {
 public:
@@ -68,16 +70,34 @@ public:
     T *cachedObject;
     bool outTrans;
     uint32_t stamp;
+
+private:
+    // Whether the cached object may still be handed out (d_Ref_Any::stillListed). The active
+    // transaction's index is asked inline: repeated dereferences are the hot path of navigation.
+    bool cacheHolds() const
+    {
+        if (stamp == 0)
+            return true;
+        d_Transaction *active = oObjectManager::activeTransaction;
+        if (active && active->getGeneration() == stamp)
+            return active->lists(oid, cachedObject);
+        return d_Ref_Any::stillListed(oid, cachedObject, stamp);
+    }
+    // The cached object while it may still be handed out; a destroyed one is forgotten.
+    T *cached()
+    {
+        if (cachedObject && !cacheHolds()) {
+            cachedObject = nullptr;
+            stamp = 0;
+        }
+        return cachedObject;
+    }
 };
 
 template <class T> T *d_Ref<T>::ptr()
 {
-    if (cachedObject) {
-        if (d_Ref_Any::isLive(stamp))
-            return cachedObject->state == d_Object::deleted ? nullptr : cachedObject;
-        // The transaction that listed the object has ended and destroyed it.
-        cachedObject = nullptr;
-    }
+    if (T *object = cached())
+        return object->state == d_Object::deleted ? nullptr : object;
     if (!oid.isSet())
         return nullptr;
     if (d_Object *listed = d_Ref_Any::findListed(oid)) {
@@ -99,7 +119,7 @@ template <class T> T *d_Ref<T>::ptr()
 
 template <class T> void d_Ref<T>::delete_object()
 {
-    if (!cachedObject || !d_Ref_Any::isLive(stamp))
+    if (!cached())
         return;
     if (!cachedObject->d_onDelete())
         throw d_Error(3503);

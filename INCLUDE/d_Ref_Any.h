@@ -31,9 +31,10 @@ public:
     bool is_null() const { return !oid.isSet() && !cachedObject; }
 
     // Resolution steps shared by every d_Ref<T>.
-    // Whether an object cached under the stamp is still alive: stamp 0 (an object no transaction
-    // owns) always is; otherwise the transaction that listed it must still be registered.
-    static bool isLive(uint32_t stamp);
+    // Whether an object cached under the stamp may still be handed out, judged without looking at
+    // the object: stamp 0 (an object no transaction lists) always may; otherwise the registered
+    // transaction of that generation must list that very object under the identifier.
+    static bool stillListed(const oObjectId &oid, const d_Object *cached, uint32_t stamp);
     // The stamp to cache an object under.
     static uint32_t stampOf(const d_Object *object);
     // The object the active transaction lists under the identifier, or null; throws 1019 without

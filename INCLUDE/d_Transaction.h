@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "d_Object.h"
 #include "oArray.h"
 #include "oObjectId.h"
 
-class d_Object;
 class oInterface;
 
 class TESSDB_API d_Transaction {
@@ -34,6 +34,13 @@ public:
     void checkpoint() { state = open; }
     // The first listed object with that identifier, whatever its state, or null.
     d_Object *requestObject(const oObjectId &oid) const;
+    // Whether requestObject answers that very object: what a reference asks at every dereference,
+    // so the common case (nothing listed since the last lookup, a near object number) stays inline.
+    bool lists(const oObjectId &oid, const d_Object *object) const
+    {
+        bool indexed = !indexStale && indexedCount == objects.getCount();
+        return (indexed && index.holdsNear(oid, object)) || requestObject(oid) == object;
+    }
     bool addObject(d_Object *object);
     // Takes an object out of the list again without destroying it.
     bool removeObject(d_Object *object);
@@ -73,20 +80,37 @@ private:
 
         // The object held under the identifier, when it still has that identifier; else null.
         d_Object *find(const oObjectId &oid) const;
+        // Whether the object is held by position under the identifier, which find then answers.
+        bool holdsNear(const oObjectId &oid, const d_Object *object) const
+        {
+            const ClassSlots *slots = slotsOf(kindOf(oid));
+            return slots && oid.objectNumber < slots->objects.size() && slots->objects[oid.objectNumber] == object &&
+                   object->oid == oid;
+        }
         // Holds the object under its identifier; false when another object holds it already.
         bool insert(d_Object *object);
         // Forgets the object; false when it was not held.
         bool erase(const d_Object *object);
         void clear();
+        bool isEmpty() const { return held == 0; }
 
     private:
         struct ClassSlots {
             uint32_t kind; // the identifier's flag, storage id and class id
             std::vector<d_Object *> objects;
         };
-        static uint32_t kindOf(const oObjectId &oid);
+        static uint32_t kindOf(const oObjectId &oid)
+        {
+            return uint32_t(oid.flag) | uint32_t(oid.storageId) << 8 | uint32_t(oid.classId) << 16;
+        }
         static uint64_t keyOf(const oObjectId &oid);
-        const ClassSlots *slotsOf(uint32_t kind) const;
+        const ClassSlots *slotsOf(uint32_t kind) const
+        {
+            for (const ClassSlots &slots : classes)
+                if (slots.kind == kind)
+                    return &slots;
+            return nullptr;
+        }
         // Where the object with the identifier is held, made when absent; null for a far number.
         d_Object **placeFor(const oObjectId &oid);
         bool eraseWhereHeld(const oObjectId &oid, const d_Object *object);
@@ -114,7 +138,10 @@ private:
     void destroyObjects();
     // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
     void writeObjects();
-    // Commit's second pass: keeps the cache in step with what the first pass wrote.
+    // Whether the list, after the first pass, holds only objects that the pass wrote, freed or
+    // kept on purpose (outTrans): no null entry, no clean loaded object.
+    bool keepsOnlyWrittenObjects() const;
+    // Commit's second pass: gives pinned new objects their permanent cache entries.
     void updateCache();
 
     uint32_t generation;

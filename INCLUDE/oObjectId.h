@@ -8,8 +8,8 @@
 
 class oObjectId {
 public:
-    // Sets nothing: every owner sets flag itself.
-    oObjectId() {}
+    // The null identifier, all eight bytes zero.
+    oObjectId() : flag(0), storageId(0), classId(0), objectNumber(0) {}
     oObjectId(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
         : flag(flag), storageId(storageId), classId(classId), objectNumber(objectNumber)
     {

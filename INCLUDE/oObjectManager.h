@@ -49,7 +49,9 @@ public:
     static d_Database *getDatabase(uint8_t storageId);
 
     // The record operations of a persistent object; each answers false when its storage cannot be
-    // found or refuses.
+    // found or refuses. Writing or freeing a record drops the object's cache entry first
+    // (removeObjectCache), so that no image older than the record survives, also when the commit
+    // that writes it fails later.
     static bool createObject(d_Object *object);
     // Reserves a record slot for a new object of the class in the storage.
     static bool reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot);

@@ -1,5 +1,6 @@
 #include "d_Object.h"
 
+#include <cstring>
 #include <new>
 
 #include "d_Database.h"
@@ -25,6 +26,8 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
+    : state(created), transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr),
+      outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
         // The persistent new found no class for this object: nothing may be built in the block,
@@ -32,13 +35,7 @@ d_Object::d_Object()
         refusedBlock = nullptr;
         throw d_Error(refusedKind);
     }
-    outTrans = false;
-    image = nullptr;
-    description = nullptr;
-    d_Transaction *active = oObjectManager::activeTransaction;
-    transaction = active;
-    state = created;
-    oid.flag = 0;
+    d_Transaction *active = transaction;
     if (!active)
         return;
     d_Object *owner = active->lastNew;
@@ -58,7 +55,6 @@ d_Object::d_Object()
             state = memberOfNew;
         }
     }
-    pinned = oObjectManager::cachePolicy == oObjectManager::pinNewObjects;
 }
 
 d_Object::~d_Object() {}
@@ -74,7 +70,11 @@ void *d_Object::newObject(size_t size)
 {
     if (!oObjectManager::activeTransaction)
         return nullptr;
-    return oMemoryManager::alloc(size);
+    void *block = oMemoryManager::alloc(size);
+    // A member the program never assigns is stored as zeros, not as whatever the heap held.
+    if (block)
+        std::memset(block, 0, size);
+    return block;
 }
 
 void *d_Object::operator new(size_t size, d_Database *database, const char *className) noexcept

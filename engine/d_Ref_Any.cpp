@@ -61,14 +61,16 @@ char *d_Ref_Any::dump() const
     return text;
 }
 
-bool d_Ref_Any::isLive(uint32_t stamp)
+bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32_t stamp)
 {
     if (stamp == 0)
         return true;
+    // The transaction's index is the one road to a listed object: a commit's first pass may have
+    // destroyed this one while its transaction stays registered.
     const oArray<d_Transaction *> &open = oObjectManager::transactions;
     for (uint32_t i = 0; i < open.getCount(); ++i)
         if (open[i]->getGeneration() == stamp)
-            return true;
+            return open[i]->lists(oid, cached);
     return false;
 }
 

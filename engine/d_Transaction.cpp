@@ -1,6 +1,43 @@
+// What a transaction lists, what is alive and what the cache and the references may point at,
+// at each step. Builds without NDEBUG check these with assert; what input or the disk can cause
+// is answered with false or d_Error instead.
+//
+// Always:
+//  L1 `objects` holds each object that a listing operator (persistent or loading new) gave out
+//     while this transaction was active and that has not been destroyed since; each is alive and
+//     owned by the transaction. A destroyed object never stays listed: it leaves the list (its
+//     entry null during the first pass) and the index before its destructor runs.
+//  L2 The index holds listed objects only, and answers one only while it still has the
+//     identifier it is held under: it is the one road from an identifier to a listed object.
+//  L3 A reference's cached pointer is a hint stamped with the generation of the transaction that
+//     listed its object (stamp 0: an object no transaction lists, such as a transient instance).
+//     It is handed out only while that transaction is registered and its index answers the same
+//     pointer for the reference's identifier; otherwise the reference resolves again, and the
+//     stale pointer is compared, never followed.
+//  L4 The cache holds record images, never objects. A record written or freed has no image in it
+//     from that moment on (the object manager drops the image as it writes).
+//
+// commit():
+//  C1 First pass (writeObjects), in list order, also over objects that its triggers list: a clean
+//     loaded object leaves index and list, then is destroyed; new, modified and deleted objects
+//     are written or freed and stay listed. A trigger that follows a reference to a destroyed
+//     object loads it again (L3), and the pass destroys that copy when it reaches it.
+//  C2 After the first pass the list is closed up: no null entry and no clean loaded object
+//     without outTrans remains. When the pass throws (3500, 3502, 3600) the list is closed up as
+//     well, the transaction stays registered, active and committing, and the records written so
+//     far stay written with their images gone (L4).
+//  C3 Second pass (updateCache): nothing is written or destroyed; pinned new objects get their
+//     permanent cache entries.
+//  C4 Destruction (destroyObjects), from the end of the list: each object leaves list and index
+//     before its destructor runs; a destructor that loads an object lists it, and it is destroyed
+//     in turn. Afterwards list and index are empty and lastNew is null.
+//  C5 removeTransaction: the generation is no longer registered, so every reference stamped with
+//     it resolves again in a later transaction (L3).
+// abort() is C4 and C5 alone, from any state: nothing is written and the cache is not touched.
 #include "d_Transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "d_Error.h"
@@ -17,22 +54,9 @@ const uint32_t cNearNumbers = 4096;
 
 } // namespace
 
-uint32_t d_Transaction::ObjectIndex::kindOf(const oObjectId &oid)
-{
-    return uint32_t(oid.flag) | uint32_t(oid.storageId) << 8 | uint32_t(oid.classId) << 16;
-}
-
 uint64_t d_Transaction::ObjectIndex::keyOf(const oObjectId &oid)
 {
     return uint64_t(kindOf(oid)) << 32 | oid.objectNumber;
-}
-
-const d_Transaction::ObjectIndex::ClassSlots *d_Transaction::ObjectIndex::slotsOf(uint32_t kind) const
-{
-    for (const ClassSlots &slots : classes)
-        if (slots.kind == kind)
-            return &slots;
-    return nullptr;
 }
 
 d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
@@ -212,6 +236,17 @@ void d_Transaction::writeObjects()
         throw;
     }
     closeUp();
+    assert(keepsOnlyWrittenObjects());
+}
+
+bool d_Transaction::keepsOnlyWrittenObjects() const
+{
+    for (uint32_t i = 0; i < objects.getCount(); ++i) {
+        const d_Object *object = objects[i];
+        if (!object || (object->state == d_Object::loaded && !object->outTrans))
+            return false;
+    }
+    return true;
 }
 
 void d_Transaction::closeUp()
@@ -233,12 +268,11 @@ void d_Transaction::closeUp()
 
 void d_Transaction::updateCache()
 {
+    // The images of rewritten and freed records were dropped as the first pass wrote them.
     for (uint32_t i = 0; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
         if (object->state == d_Object::created && object->pinned)
             oObjectManager::addObjectCache(object->oid, object->image, true);
-        else if (object->state == d_Object::modified || object->state == d_Object::deleted)
-            oObjectManager::removeObjectCache(object->oid);
     }
 }
 
@@ -274,8 +308,10 @@ void d_Transaction::destroyObjects()
         uint32_t last = objects.getCount() - 1;
         d_Object *object = objects[last];
         unlist(last);
+        assert(requestObject(object->oid) != object);
         delete object;
     }
+    assert(indexedCount == 0 && index.isEmpty());
     lastNew = nullptr;
 }
 
@@ -320,7 +356,9 @@ void d_Transaction::unindex(d_Object *object, uint32_t position) const
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
     indexListed();
-    return index.find(oid);
+    d_Object *found = index.find(oid);
+    assert(!found || found->transaction == this);
+    return found;
 }
 
 bool d_Transaction::addObject(d_Object *object)

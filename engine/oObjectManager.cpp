@@ -151,6 +151,8 @@ bool oObjectManager::writeObject(d_Object *object, bool isNew)
     oStorage *storage = storageOf(object);
     if (!storage)
         return false;
+    // Whether or not the write gets through, the record may no longer be the cached image.
+    removeObjectCache(object->oid);
     d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
     if (!object->toStream(record, nullptr))
         return false;
@@ -173,8 +175,10 @@ bool oObjectManager::updateObject(d_Object *object)
 bool oObjectManager::deleteObject(d_Object *object)
 {
     oStorage *storage = storageOf(object);
-    return storage &&
-           storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber);
+    if (!storage)
+        return false;
+    removeObjectCache(object->oid);
+    return storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber);
 }
 
 bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)

@@ -8,7 +8,10 @@
 #include "oProperty.h"
 #include "oStorage.h"
 
-pProperty::pProperty() : name(64, 64), emb(64, 64) {}
+pProperty::pProperty()
+    : name(64, 64), id(0), mOffset(0), mSize(0), pOffset(0), pSize(0), type(0), pers(false), items(0), emb(64, 64)
+{
+}
 
 namespace {
 
@@ -52,7 +55,7 @@ pDatabase::pDatabase(d_Database *database) : name(64, 64), id(0)
 
 pDatabase::~pDatabase() {}
 
-pClass::pClass() : name(64, 64) {}
+pClass::pClass() : name(64, 64), id(0), mSize(0), pSize(0) {}
 
 pClass::pClass(d_Database *database, pDatabase *root, oClass *cls)
     : name(cls->getName()), id(cls->getId()), mSize(cls->getMemorySize()), pSize(cls->getStreamSize())

@@ -4,6 +4,7 @@
 
 #include "d_String.h"
 #include "oInterface.h"
+#include "oObjectId.h"
 
 namespace {
 
@@ -23,6 +24,16 @@ bool isBlock(oMember::types type)
 {
     return type == oMember::tString || type == oMember::tArray || type == oMember::tBinary ||
            type == oMember::tObject;
+}
+
+// The bytes a fixed-size value is stored as: a null reference keeps its other identifier fields in
+// memory (clear() leaves them), but its record gets eight zero bytes.
+const char *storedBytes(const char *address, oMember::types type)
+{
+    static const char nullIdentifier[sizeof(oObjectId)] = {};
+    if (type == oMember::tRef && !reinterpret_cast<const oObjectId *>(address)->isSet())
+        return nullIdentifier;
+    return address;
 }
 
 // An embedded object of a class that was never registered has no known extent in memory, so
@@ -51,7 +62,7 @@ bool oStreamable::typeToStream(char *address, d_Binary &out, oMember::types type
 {
     out.clear();
     if (isFixedSize(type))
-        return out.set(address, 0, oMember::pTypeSizes[type]);
+        return out.set(storedBytes(address, type), 0, oMember::pTypeSizes[type]);
     switch (type) {
     case oMember::tString:
     case oMember::tBinary: {
@@ -112,7 +123,7 @@ bool oStreamable::memberToStream(char *object, d_Binary &record, oMember *member
     // Fixed values and the bytes of strings and buffers go into the record as they lie in the
     // object; only arrays and embedded objects are streamed into a work buffer first.
     if (isFixedSize(type))
-        return record.set(address, member->pOffset, oMember::pTypeSizes[type]);
+        return record.set(storedBytes(address, type), member->pOffset, oMember::pTypeSizes[type]);
     if (type == oMember::tString || type == oMember::tBinary) {
         const d_Binary *value = reinterpret_cast<const d_Binary *>(address);
         return appendBlock(record, member->pOffset, value->getData(), value->getLength());

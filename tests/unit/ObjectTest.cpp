@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "ShopSchema.h"
+#include "oSchema.h"
 #include "oStorage.h"
 
 namespace {
@@ -35,6 +39,42 @@ TEST_F(ObjectTest, NewOutsideATransactionYieldsNullAndConstructsNothing)
     EXPECT_EQ(new (database, "Item") CountedItem, nullptr);
     EXPECT_EQ(new CountedItem, nullptr);
     EXPECT_EQ(constructed, 0);
+}
+
+// Builds a T in memory that holds the byte everywhere, as a heap block may.
+template <class T> T *buildOver(void *memory, unsigned char garbage)
+{
+    std::memset(memory, garbage, sizeof(T));
+    return ::new (memory) T;
+}
+
+TEST_F(ObjectTest, ObjectsBuiltOverGarbageHaveEveryFieldSet)
+{
+    alignas(std::max_align_t) unsigned char memory[sizeof(pProperty) + sizeof(pClass) + sizeof(Item)];
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            transaction.begin();
+        Item *item = buildOver<Item>(memory, 0xab);
+        EXPECT_EQ(item->state, d_Object::created);
+        EXPECT_EQ(item->oid, oObjectId(0, 0, 0, 0)) << inTransaction;
+        EXPECT_EQ(item->transaction, oObjectManager::getCurrentTrans());
+        EXPECT_EQ(item->image, nullptr);
+        EXPECT_EQ(item->description, nullptr);
+        EXPECT_FALSE(item->outTrans);
+        EXPECT_FALSE(item->pinned) << inTransaction;
+        item->~Item();
+    }
+    transaction.abort();
+
+    pProperty *property = buildOver<pProperty>(memory, 0xcd);
+    const d_ULong scalars[] = {property->id,    property->mOffset, property->mSize, property->pOffset,
+                               property->pSize, property->type,    property->pers,  property->items};
+    for (d_ULong scalar : scalars)
+        EXPECT_EQ(scalar, 0u);
+    property->~pProperty();
+    pClass *cls = buildOver<pClass>(memory, 0xcd);
+    EXPECT_EQ(cls->id + cls->mSize + cls->pSize, 0u);
+    cls->~pClass();
 }
 
 TEST_F(ObjectTest, UnregisteredClassThrows1001AndLeavesNothingListed)

@@ -136,6 +136,23 @@ TEST_F(RecordTest, EmptyValuesGiveEmptyBlocks)
     back.pair.releaseDescriptors();
 }
 
+TEST_F(RecordTest, NullReferencesAreStoredAsEightZeroBytesWhateverElseTheyHold)
+{
+    Sample sample;
+    fill(sample);
+    // Null, with the other identifier fields left as clearing a reference leaves them.
+    sample.reference.setOid(0, 0, 100, 5);
+    sample.references.at(1).setOid(0, 0, 101, 2);
+    sample.pair.value.setOid(0, 0, 102, 3);
+    d_Binary record(256, 64);
+    ASSERT_TRUE(sample.toStream(record, cls));
+    std::string nulls = expected();
+    for (size_t slot : {16, 65, 85}) // the member's slot, the second array entry, the pair's value
+        nulls.replace(slot, 8, std::string(8, '\0'));
+    EXPECT_EQ(bytes(record), nulls);
+    sample.pair.releaseDescriptors();
+}
+
 TEST_F(RecordTest, DamagedRecordsAreRefusedWithoutReadingPastThem)
 {
     const std::string image = expected();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "ShopSchema.h"
+#include "oMemoryManager.h"
 #include "oStorage.h"
 
 namespace {
@@ -178,6 +180,176 @@ TEST_F(ReferenceTest, OutsideTransactionFlagKeepsLoadedObjectsThroughTheFirstPas
     EXPECT_TRUE(loaded->isOutTrans());
     transaction.commit();
     EXPECT_EQ(transaction.objects.getCount(), 0u);
+}
+
+// An item whose d_afterNew reads, through a reference, an item listed (and so destroyed by the
+// first pass) before it, and refuses one price.
+class CheckingItem : public Item {
+public:
+    bool d_afterNew() override
+    {
+        seenPrice = checked->price;
+        return seenPrice != refusedPrice;
+    }
+    d_Ref<Item> checked;
+    d_Long refusedPrice = -1;
+    static d_Long seenPrice;
+};
+d_Long CheckingItem::seenPrice = 0;
+
+// An order whose destructor reads the price of its first item, which its transaction may have
+// destroyed before it.
+class FollowingOrder : public Order {
+public:
+    ~FollowingOrder() override
+    {
+        Item *item = first.ptr();
+        seenPrice = item ? item->price : -1;
+    }
+    static d_Long seenPrice;
+};
+d_Long FollowingOrder::seenPrice = 0;
+
+TEST_F(ReferenceTest, ATriggerFollowingAReferenceDuringCommitGetsALiveObject)
+{
+    d_Ref<Item> item = committedItem("checked", 8);
+    transaction.begin();
+    ASSERT_EQ(item->price, 8); // listed before the new object: the first pass destroys it first
+    CheckingItem *checking = new (database, "Item") CheckingItem;
+    checking->checked = item;
+    transaction.commit();
+    EXPECT_EQ(CheckingItem::seenPrice, 8);
+    EXPECT_EQ(transaction.objects.getCount(), 0u);
+}
+
+TEST_F(ReferenceTest, AReferenceToAnObjectAFailedCommitDestroyedLoadsItAgain)
+{
+    d_Ref<Item> item = committedItem("clean", 3);
+    transaction.begin();
+    ASSERT_EQ(item->price, 3);
+    CheckingItem *refusing = new (database, "Item") CheckingItem;
+    refusing->checked = item;
+    refusing->refusedPrice = 3;
+    EXPECT_THROW(transaction.commit(), d_Error);
+    // The first pass destroyed the clean item while the transaction stays registered and active.
+    ASSERT_EQ(transaction.getState(), d_Transaction::committing);
+    Item *again = item.ptr();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->price, 3);
+    EXPECT_EQ(transaction.requestObject(item.oid), again);
+    transaction.abort();
+}
+
+TEST_F(ReferenceTest, ADestructorFollowingAReferenceGetsALiveObject)
+{
+    transaction.begin();
+    Order *order = new (database, "Order") Order;
+    order->first = newItem("first", 9);
+    d_Ref<FollowingOrder> kept{d_Ref_Any(order)};
+    transaction.commit();
+    for (bool commit : {true, false}) {
+        transaction.begin();
+        // The order is listed before its item, so the item is destroyed first: by the first pass
+        // of a commit (the order, modified, survives it), or by the destruction from the end.
+        ASSERT_EQ(kept->first->price, 9);
+        kept->mark_modified();
+        FollowingOrder::seenPrice = 0;
+        if (commit)
+            transaction.commit();
+        else
+            transaction.abort();
+        EXPECT_EQ(FollowingOrder::seenPrice, 9) << (commit ? "commit" : "abort");
+        EXPECT_EQ(transaction.objects.getCount(), 0u);
+    }
+}
+
+TEST_F(ReferenceTest, AReferenceResolvedBeforeAnAbortResolvesAgain)
+{
+    d_Ref<Item> item = committedItem("aborted", 2);
+    transaction.begin();
+    Item *first = item.ptr();
+    ASSERT_NE(first, nullptr);
+    transaction.abort();
+    transaction.begin();
+    Item *second = item.ptr();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(transaction.requestObject(item.oid), second);
+    EXPECT_EQ(second->price, 2);
+    transaction.commit();
+}
+
+TEST_F(ReferenceTest, AReferenceToATransientInstanceKeepsItAfterTheTransaction)
+{
+    transaction.begin();
+    Item *transient = new Item;
+    transient->price = 12;
+    d_Ref<Item> reference(transient);
+    transaction.commit();
+    EXPECT_EQ(reference.ptr(), transient);
+    EXPECT_EQ(reference->price, 12);
+    delete transient;
+}
+
+// Triggers that make a commit fail part way: one refuses, the other makes its own write run out of
+// memory (a record larger than the work buffer, whose growth is refused).
+class RefusingItem : public Item {
+public:
+    bool d_afterUpdate() override { return false; }
+};
+
+class FailingWriteItem : public Item {
+public:
+    bool d_afterUpdate() override
+    {
+        name = std::string(400, 'w').c_str();
+        oMemoryManager::failAfter(1);
+        return true;
+    }
+};
+
+template <class Failing> void failCommitAfterAWrite(d_Transaction &transaction, const oObjectId &written,
+                                                    const oObjectId &failing)
+{
+    transaction.begin();
+    d_Ref<Item> first{d_Ref_Any(written)};
+    first->mark_modified();
+    first->price = 100; // written before the failing one
+    d_Ref<Failing> second{d_Ref_Any(failing)};
+    second->mark_modified();
+    EXPECT_THROW(transaction.commit(), d_Error);
+    oMemoryManager::failAfter(-1);
+    transaction.abort();
+}
+
+TEST_F(ReferenceTest, QueryAndReferenceAgreeAfterACommitThatFailedPartWay)
+{
+    for (bool refusing : {true, false}) {
+        transaction.begin();
+        d_Ref<Item> written = newItem("written", refusing ? 1 : 2);
+        d_Ref<Item> failing = newItem("failing", 3);
+        transaction.commit();
+        transaction.begin(); // both images enter the cache
+        ASSERT_EQ(written->price, refusing ? 1 : 2);
+        ASSERT_EQ(failing->price, 3);
+        transaction.commit();
+        ASSERT_NE(oObjectManager::requestObject(written.oid), nullptr);
+
+        if (refusing)
+            failCommitAfterAWrite<RefusingItem>(transaction, written.oid, failing.oid);
+        else
+            failCommitAfterAWrite<FailingWriteItem>(transaction, written.oid, failing.oid);
+
+        transaction.begin();
+        d_Extent<Item> items(database);
+        EXPECT_EQ(items.count("Item.price = 100"), 1u) << refusing;
+        EXPECT_EQ(written->price, 100) << refusing;
+        d_Ref<Item> found = items.select_element("Item.price = 100");
+        EXPECT_EQ(found.oid, written.oid);
+        // The rewrite is done, so the next round finds one object of that price again.
+        written->mark_modified();
+        written->price = 0;
+        transaction.commit();
+    }
 }
 
 } // namespace
