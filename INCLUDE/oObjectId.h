@@ -10,8 +10,8 @@ class oObjectId {
 public:
     // Sets nothing: every owner sets flag itself.
     oObjectId() {}
-    oObjectId(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
-        : flag(flag), storageId(storageId), classId(classId), objectNumber(objectNumber)
+    oObjectId(uint8_t newFlag, uint8_t newStorageId, uint16_t newClassId, uint32_t newObjectNumber)
+        : flag(newFlag), storageId(newStorageId), classId(newClassId), objectNumber(newObjectNumber)
     {
     }
 
