@@ -35,7 +35,7 @@ void bill(d_Database &database, d_Extent<Customer> &customers)
 {
     d_Ref<Invoice> invoice = new (&database, "Invoice") Invoice;
     invoice->number = 1;
-    invoice->ownCustomer = customers.select_element("Customer.code = 0 - 5 OR NOT Customer.age < 18");
+    invoice->ownCustomer = customers.select_element("Customer.code = 0 - 5 OR Customer.age < 18");
     d_Ref<Product> product = new (&database, "Product") Product;
     product->name = "pen";
     product->price = 3;
@@ -59,24 +59,30 @@ void walk(d_Extent<Customer> &customers)
     std::cout << customers.count("") << " of " << customers.cardinality() << std::endl;
 }
 
-void name(d_Database &database)
+void catalogue(d_Database &database)
 {
     d_Ref<d_Dictionary<d_String, d_Ref_Any>> names = database.names;
-    d_Dictionary<d_String, d_Ref<Product>> catalogue;
+    d_Dictionary<d_String, d_Ref<Product>> products;
     d_Ref<Product> product = new (&database, "Product") Product;
-    catalogue.bind("pen", product);
-    if (catalogue.contains_key("pen"))
-        catalogue.lookup("pen").delete_object();
-    catalogue.unbind("pen");
+    products.bind("pen", product);
+    if (products.contains_key("pen"))
+        products.lookup("pen").delete_object();
+    products.unbind("pen");
     d_Varray<d_Ref<Product>> empty;
     d_Iterator<d_Ref<Product>> none = empty.create_iterator();
     if (none.not_done())
         none.remove_element();
     empty.remove_all();
+    std::cout << (names.is_null() ? 0 : 1) << std::endl;
+}
+
+void assemble(d_Database &database)
+{
     d_Ref<Kit> kit = new (&database, "Kit") Kit;
     kit->notes.insert_element(d_String("boxed"));
     kit->stamp = kit->ul + 1;
-    std::cout << (names.is_null() ? 0 : 1) << kit->code << std::endl;
+    kit->owner->kits.insert_element(kit);
+    std::cout << kit->code << std::endl;
 }
 
 } // namespace
@@ -92,7 +98,8 @@ int main(int argc, char **argv)
         d_Extent<Customer> customers(&database, true);
         bill(database, customers);
         walk(customers);
-        name(database);
+        catalogue(database);
+        assemble(database);
         transaction.commit();
     } catch (const d_Error &error) {
         std::cout << error.get_kind() << ": " << error.what() << std::endl;
