@@ -11,8 +11,8 @@
 template <class K, class V> class d_Association : public oStreamable {
 public:
     d_Association() : keyDynaObject(nullptr), valueDynaObject(nullptr) {}
-    d_Association(const K &key, const V &value, oDynaObject *keyDescriptor, oDynaObject *valueDescriptor)
-        : key(key), value(value), keyDynaObject(keyDescriptor), valueDynaObject(valueDescriptor)
+    d_Association(const K &newKey, const V &newValue, oDynaObject *keyDescriptor, oDynaObject *valueDescriptor)
+        : key(newKey), value(newValue), keyDynaObject(keyDescriptor), valueDynaObject(valueDescriptor)
     {
     }
     // Copies take the key text into a buffer of their own and share the descriptors.

@@ -16,7 +16,7 @@ public:
 
     // A collection of a database (a persistent object or a member of one) gets its database and a
     // descriptor of its element type; any other is transient.
-    explicit d_Collection(uint16_t blockSize);
+    explicit d_Collection(uint16_t elementsPerBlock);
     // Releases the element descriptor; a transient collection also releases its blocks.
     virtual ~d_Collection();
 
@@ -49,8 +49,8 @@ d_Iterator<T>::d_Iterator(const d_Collection<T> *walked)
 }
 
 template <class T>
-d_Collection<T>::d_Collection(uint16_t blockSize)
-    : blockSize(blockSize), blocks(0), total(0), dynaObject(nullptr), database(nullptr)
+d_Collection<T>::d_Collection(uint16_t elementsPerBlock)
+    : blockSize(elementsPerBlock), blocks(0), total(0), dynaObject(nullptr), database(nullptr)
 {
     if (oid.isSet()) {
         database = oObjectManager::getDatabase(oid.storageId);

@@ -61,7 +61,7 @@ template <class K, class V> struct oCollValue<d_Association<K, V>> {
 template <class T> class oArray : public oStreamable {
 public:
     // A step of -1 becomes half the capacity; a step of 0 fixes the capacity.
-    oArray(uint32_t capacity, int32_t step);
+    oArray(uint32_t initialCapacity, int32_t growthStep);
     // Frees the slots and the element descriptor; the elements themselves are not destroyed.
     ~oArray();
 
@@ -119,7 +119,7 @@ private:
 template <class T> class oIterator {
 public:
     oIterator() : array(nullptr), index(0) {}
-    oIterator(const oArray<T> *array, int32_t index) : array(array), index(index) {}
+    oIterator(const oArray<T> *walked, int32_t at) : array(walked), index(at) {}
     ~oIterator() {}
 
     void assign(const oArray<T> *walked, int32_t at)
@@ -147,9 +147,9 @@ private:
 };
 
 template <class T>
-oArray<T>::oArray(uint32_t capacity, int32_t step)
-    : count(0), dynaObject(nullptr), items(nullptr), capacity(capacity),
-      step(step == -1 ? int32_t(capacity / 2) : step), itemSize(uint16_t(sizeof(T)))
+oArray<T>::oArray(uint32_t initialCapacity, int32_t growthStep)
+    : count(0), dynaObject(nullptr), items(nullptr), capacity(initialCapacity),
+      step(growthStep == -1 ? int32_t(initialCapacity / 2) : growthStep), itemSize(uint16_t(sizeof(T)))
 {
     static_assert(sizeof(T) <= 0xFFFF, "array slots hold at most 65535 bytes");
     if (capacity > 0) {

@@ -36,7 +36,6 @@ public:
     static const uint32_t pTypeSizes[16];
 
     oMember(kinds kind, const char *name);
-    ~oMember();
 
     const char *getName() const { return name.c_str(); }
     types getType() const { return type; }
@@ -63,6 +62,11 @@ public:
     uint32_t mAlign;
     // For type 13 the embedded class, for 11 the array class, for a reference its target class.
     oInterface *typeClass;
+
+protected:
+    // Not virtual (a description has no virtual functions): it is deleted as the oProperty or
+    // oMethod it was made as, never through a pointer to oMember.
+    ~oMember();
 };
 
 #endif

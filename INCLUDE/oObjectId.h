@@ -10,8 +10,8 @@ class oObjectId {
 public:
     // The null identifier, all eight bytes zero.
     oObjectId() : flag(0), storageId(0), classId(0), objectNumber(0) {}
-    oObjectId(uint8_t flag, uint8_t storageId, uint16_t classId, uint32_t objectNumber)
-        : flag(flag), storageId(storageId), classId(classId), objectNumber(objectNumber)
+    oObjectId(uint8_t newFlag, uint8_t newStorageId, uint16_t newClassId, uint32_t newObjectNumber)
+        : flag(newFlag), storageId(newStorageId), classId(newClassId), objectNumber(newObjectNumber)
     {
     }
 

@@ -14,7 +14,7 @@ public:
     // Kinds of value tokens; 4 and 5 are not used.
     enum types : int32_t { tShort = 0, tUShort = 1, tLong = 2, tULong = 3, tBoolean = 6, tString = 7, tRef = 8 };
 
-    explicit oQItem(itemTypes itemType) : itemType(itemType) {}
+    explicit oQItem(itemTypes newItemType) : itemType(newItemType) {}
     // Token lists own their tokens through this base.
     virtual ~oQItem() {}
 
@@ -51,7 +51,7 @@ public:
     };
     static const uint8_t precedences[14];
 
-    explicit oQOperator(types kind) : oQItem(operatorItem), kind(kind), precedence(precedences[kind]) {}
+    explicit oQOperator(types newKind) : oQItem(operatorItem), kind(newKind), precedence(precedences[newKind]) {}
 
     bool isComparison() const { return kind <= lessEqual; }
     bool isArithmetic() const { return kind >= plus && kind <= dividedBy; }
@@ -65,7 +65,7 @@ public:
 
 class TESSDB_API oQValue : public oQItem {
 public:
-    explicit oQValue(types valueKind) : oQItem(valueItem), valueKind(valueKind), classId(0), member(nullptr) {}
+    explicit oQValue(types newValueKind) : oQItem(valueItem), valueKind(newValueKind), classId(0), member(nullptr) {}
 
     // A new value for this value (the left operand) with the operator and the right operand (null
     // when there is none); null when the combination has no value. The base has none.
@@ -105,7 +105,7 @@ protected:
 // A value of kind K held in a field of type T, where a member's stored bytes land.
 template <class T, oQItem::types K> class oQValueOf : public oQValue {
 public:
-    explicit oQValueOf(const T &value) : oQValue(K), value(value) {}
+    explicit oQValueOf(const T &initial) : oQValue(K), value(initial) {}
     char *valueAddress() override { return reinterpret_cast<char *>(&value); }
 
     T value;
@@ -153,7 +153,7 @@ public:
 class TESSDB_API oQValueRef : public oQValue {
 public:
     oQValueRef() : oQValue(tRef), next(nullptr) {}
-    explicit oQValueRef(const d_Ref_Any &value) : oQValue(tRef), value(value), next(nullptr) {}
+    explicit oQValueRef(const d_Ref_Any &initial) : oQValue(tRef), value(initial), next(nullptr) {}
     // The later steps of the path go with it.
     ~oQValueRef() { delete next; }
     // Only the identifier is stored.

@@ -25,8 +25,8 @@ protected:
 // is d_Ref_Any or a d_Ref<T>.
 template <class R> class oQueryCollector : public oQueryVisitor {
 public:
-    oQueryCollector(d_Collection<R> *result, uint8_t storageId, uint16_t classId)
-        : result(result), storageId(storageId), classId(classId)
+    oQueryCollector(d_Collection<R> *collection, uint8_t queriedStorageId, uint16_t queriedClassId)
+        : result(collection), storageId(queriedStorageId), classId(queriedClassId)
     {
     }
     bool visit(uint32_t slot) override

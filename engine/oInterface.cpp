@@ -1,6 +1,8 @@
 #include "oInterface.h"
 
 #include "oMember.h"
+#include "oMethod.h"
+#include "oProperty.h"
 
 oInterface::oInterface(const char *name)
     : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
@@ -11,7 +13,14 @@ oInterface::oInterface(const char *name)
 
 oInterface::~oInterface()
 {
-    members.deleteAll();
+    // Member descriptions have no virtual destructor: each is deleted as the class it was made as.
+    for (uint32_t i = 0; i < members.getCount(); ++i) {
+        oMember *member = members[i];
+        if (member->getKind() == oMember::method)
+            delete static_cast<oMethod *>(member);
+        else
+            delete static_cast<oProperty *>(member);
+    }
 }
 
 bool oInterface::toStream(d_Binary &, oInterface *)

@@ -4,14 +4,18 @@
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -319,6 +323,114 @@ TEST(ExplorerOnATerminal, KeysAreTakenWithoutEnter)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// tessex on a pseudo-terminal whose program side the test holds open too, so that the terminal's
+// settings can still be read once the program has ended.
+class ExplorerTerminal {
+public:
+    explicit ExplorerTerminal(const std::string &directory)
+    {
+        int master = -1;
+        if (openpty(&master, &programSide, nullptr, nullptr, nullptr) != 0)
+            return;
+        startModes = localModes();
+        child = fork();
+        if (child == 0) {
+            close(master);
+            const rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (login_tty(programSide) != 0)
+                _exit(127);
+            execProgram(TESSEX_PATH, {}, directory);
+        }
+        screen = std::make_unique<Terminal>(master);
+    }
+    ~ExplorerTerminal()
+    {
+        if (child > 0 && !ended) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        screen.reset();
+        if (programSide >= 0)
+            close(programSide);
+    }
+
+    bool started() const { return child > 0 && screen; }
+    Terminal &terminal() { return *screen; }
+    void send(int signalNumber) { kill(child, signalNumber); }
+    // The terminal's local modes (echo, lines, signal keys), 0 when they cannot be read.
+    tcflag_t localModes() const
+    {
+        termios settings;
+        return tcgetattr(programSide, &settings) == 0 ? settings.c_lflag : 0;
+    }
+    tcflag_t modesAtStart() const { return startModes; }
+    // Whether the program turns the echo off (to read a key) before a long while has passed.
+    bool waitForKeyByKey()
+    {
+        for (int round = 0; round < 30000; ++round) {
+            if ((localModes() & ECHO) == 0)
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
+    // How the program ended (waitpid's status), or -1 when it has not ended after a long while.
+    int waitForEnd()
+    {
+        for (int round = 0; round < 30000; ++round) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                return status;
+            }
+            usleep(1000);
+        }
+        return -1;
+    }
+
+private:
+    int programSide = -1;
+    tcflag_t startModes = 0;
+    pid_t child = -1;
+    bool ended = false;
+    std::unique_ptr<Terminal> screen;
+};
+
+TEST(ExplorerOnATerminal, EveryWayOutOfAKeyWaitGivesTheTerminalItsEchoBack)
+{
+    struct WayOut {
+        const char *name;
+        char typed;     // a key typed at the terminal, or 0
+        int sent;       // a signal sent to the program, or 0
+        int endsBy;     // the signal that ends the program, or 0 for a normal end
+    };
+    const WayOut waysOut[] = {{"Ctrl-C", '\x03', 0, SIGINT},
+                              {"Ctrl-\\", '\x1c', 0, SIGQUIT},
+                              {"SIGTERM", 0, SIGTERM, SIGTERM},
+                              {"SIGHUP", 0, SIGHUP, SIGHUP},
+                              {"the exit key", 'e', 0, 0}};
+    for (const WayOut &wayOut : waysOut) {
+        TempDir empty;
+        ExplorerTerminal explorer(empty.path());
+        ASSERT_TRUE(explorer.started());
+        ASSERT_TRUE(explorer.terminal().waitFor(std::string(79, '-'))) << wayOut.name;
+        ASSERT_TRUE(explorer.waitForKeyByKey()) << wayOut.name;
+        if (wayOut.typed)
+            explorer.terminal().type(wayOut.typed);
+        else
+            explorer.send(wayOut.sent);
+        int status = explorer.waitForEnd();
+        if (wayOut.endsBy) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == wayOut.endsBy) << wayOut.name << ": " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wayOut.name << ": " << status;
+        }
+        EXPECT_TRUE(explorer.localModes() & ECHO) << wayOut.name;
+        EXPECT_EQ(explorer.localModes(), explorer.modesAtStart()) << wayOut.name;
+    }
 }
 
 } // namespace

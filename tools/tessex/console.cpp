@@ -7,6 +7,7 @@
 #include <conio.h>
 #include <io.h>
 #else
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -30,21 +31,62 @@ int readRawKey()
     return _isatty(_fileno(stdin)) ? _getch() : nextCharacter();
 }
 #else
+// The terminal's settings outside a key read, which a signal that ends the program puts back.
+termios lineSettings;
+
+const int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr size_t endingSignalCount = sizeof endingSignals / sizeof endingSignals[0];
+
+// Runs once (the handler resets itself) and then ends the program by the signal as before.
+void restoreTerminalAndEnd(int signalNumber)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &lineSettings);
+    raise(signalNumber);
+}
+
+// While it lives the terminal hands over each key as it is pressed, without showing it; the
+// settings come back when it ends, however the read is left, and when a signal ends the program.
+class KeyByKey {
+public:
+    KeyByKey()
+    {
+        struct sigaction restoring = {};
+        restoring.sa_handler = restoreTerminalAndEnd;
+        restoring.sa_flags = SA_RESETHAND;
+        sigemptyset(&restoring.sa_mask);
+        for (size_t i = 0; i < endingSignalCount; ++i) {
+            sigaction(endingSignals[i], nullptr, &previous[i]);
+            // A signal the program was started to ignore stays ignored.
+            if (previous[i].sa_handler != SIG_IGN)
+                sigaction(endingSignals[i], &restoring, nullptr);
+        }
+        termios keySettings = lineSettings;
+        keySettings.c_lflag &= tcflag_t(~(ICANON | ECHO));
+        keySettings.c_cc[VMIN] = 1;
+        keySettings.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &keySettings);
+    }
+    ~KeyByKey()
+    {
+        tcsetattr(STDIN_FILENO, TCSANOW, &lineSettings);
+        for (size_t i = 0; i < endingSignalCount; ++i)
+            sigaction(endingSignals[i], &previous[i], nullptr);
+    }
+    KeyByKey(const KeyByKey &) = delete;
+    KeyByKey &operator=(const KeyByKey &) = delete;
+
+private:
+    struct sigaction previous[endingSignalCount];
+};
+
 // A terminal hands over each key as it is pressed, without showing it, for this one read only:
 // the dialogues' lines are typed with the terminal's own echo and editing.
 int readRawKey()
 {
-    termios saved;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0)
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &lineSettings) != 0)
         return nextCharacter();
-    termios raw = saved;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    int key = nextCharacter();
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return key;
+    KeyByKey keyByKey;
+    return nextCharacter();
 }
 #endif
 
