@@ -16,9 +16,8 @@ const std::string cRule = "// " + std::string(60, '-') + " ";
 const char cNoticeText[] = "This file was generated from ODL: do not edit it by hand.";
 static_assert(sizeof cNoticeText - 1 == 57, "the notice fills 104 columns with its 44 blanks");
 
-// "void" maps to a blank so that a method returning nothing has no type word.
 const std::pair<const char *, const char *> cLiteralTypes[] = {
-    {"void", " "},          {"long", "d_Long"},       {"short", "d_Short"},
+    {"void", "void"},          {"long", "d_Long"},       {"short", "d_Short"},
     {"unsigned long", "d_ULong"}, {"unsigned short", "d_UShort"}, {"float", "d_Float"},
     {"double", "d_Double"}, {"boolean", "d_Boolean"}, {"octet", "d_Octet"},
     {"char", "d_Char"},     {"string", "d_String"},   {"date", "d_String"},
