@@ -1,7 +1,9 @@
 #include "TESSEL_OutputLanguage.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <system_error>
 
 #include "Node.h"
 #include "ParseRule.h"
@@ -34,6 +36,13 @@ long TESSEL_OutputLanguage::translateLiteral(std::string type)
         if (type == literal.name)
             return literal.code;
     return -1;
+}
+
+bool TESSEL_OutputLanguage::databaseExists(const std::string &databasePath)
+{
+    // The reference catalogue makes a database: it is the file the engine opens and locks first.
+    std::error_code ignored;
+    return std::filesystem::exists(databasePath + ".rdd", ignored);
 }
 
 void TESSEL_OutputLanguage::addMember(oClass *cls, Node *member, const std::string &domain)
@@ -86,6 +95,9 @@ std::string TESSEL_OutputLanguage::translate(Node *root, std::string databasePat
             cls.release();
     }
     try {
+        // Creating replaces a database of the same name, and the one there may hold objects.
+        if (databaseExists(databasePath))
+            throw d_Error(3103);
         d_Database database;
         d_Project project;
         database.create(project, databasePath.c_str(), 100000, 50000, 10000, 5000);

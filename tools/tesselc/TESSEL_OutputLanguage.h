@@ -16,8 +16,9 @@ public:
     ~TESSEL_OutputLanguage() override;
 
     // Registers the classes in ODL order and creates the database at the path. A base class that
-    // is not defined earlier, or a database that cannot be created, is reported on the standard
-    // output and marks the run as failed. Answers the empty string.
+    // is not defined earlier, a database that exists already (left as it is) or one that cannot
+    // be created is reported on the standard output and marks the run as failed. Answers the
+    // empty string.
     std::string translate(Node *root, std::string databasePath) override;
 
     // The member type code of an ODL literal type, or -1 for any other name.
@@ -27,6 +28,8 @@ public:
     bool succeeded() const { return created; }
 
 private:
+    // Whether a database is at the path (directory and name).
+    static bool databaseExists(const std::string &databasePath);
     // Adds the member an attribute or relationship node describes.
     static void addMember(oClass *cls, Node *member, const std::string &domain);
 
