@@ -200,6 +200,40 @@ TEST(Schema, ManyClassesAndMembersRoundTripAcrossBlocks)
     oTessel::deinit();
 }
 
+TEST(Schema, AReferenceToAClassStoredLaterFindsItAfterReopeningWhenItsClassWasStored)
+{
+    TempDir temp;
+    oTessel::init();
+    oClass *doc = new oClass("Doc");
+    doc->makePersistent();
+    // Described before Part exists, as schema compilers did: its reference is stored without a class.
+    doc->addProperty("early", oMember::tRef, oMember::stored, d_String("pair::Part"));
+    oInterfaceManager::registerInterface("pair", doc);
+    oClass *part = new oClass("Part");
+    oInterfaceManager::registerInterface("pair", part);
+    doc->addProperty("part", oMember::tRef, oMember::stored, d_String("pair::Part"));
+    part->makePersistent();
+    part->addProperty("doc", oMember::tRef, oMember::stored, d_String("pair::Doc"));
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, temp.file("pair").c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(temp.file("pair").c_str());
+        oDomain *domain = database.getDomain();
+        oInterface *reopenedDoc = domain->searchInterface("Doc");
+        oInterface *reopenedPart = domain->searchInterface("Part");
+        EXPECT_EQ(reopenedDoc->searchMember("part")->typeClass, reopenedPart);
+        EXPECT_EQ(reopenedPart->searchMember("doc")->typeClass, reopenedDoc);
+        EXPECT_EQ(reopenedDoc->searchMember("early")->typeClass, nullptr);
+    }
+    oTessel::deinit();
+}
+
 TEST_F(DatabaseTest, StoredClassRecordsNameTheirListsBasesAndProperties)
 {
     transaction.begin();
