@@ -3,6 +3,7 @@
 #ifndef TESSDB_D_REF_ANY_H
 #define TESSDB_D_REF_ANY_H
 
+#include <cstddef>
 #include <typeinfo>
 
 #include "oObjectId.h"
@@ -44,6 +45,10 @@ public:
     // be one whose members lie where the compiled class has them: the compiled class itself, one of
     // its bases, or a class derived from it. A damaged identifier can name any other class.
     static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
+    // The error a reference to the identifier raises when it resolves to nothing: 1000 when the
+    // identifier names a stored class whose objects are not of the compiled class (of that size)
+    // or one of its bases, else 1016.
+    static d_Long unresolvedKind(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize);
 
     oObjectId oid;
     d_Object *cachedObject;

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                    uint32_t value = uint32_t(readBytes(d + "System.edd").find(key) + key.size());
                    putU16(d + "System.edd", value + 2, 4);
                },
-               reads({1016})},
+               reads({1000})},
         Damage{"a list block whose next leads back to itself",
                [](const std::string &d) {
                    uint32_t first = firstListBlock(d);
