@@ -14,6 +14,7 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Transaction.h"
+#include "oDomain.h"
 #include "oDynaObject.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
@@ -106,8 +107,9 @@ void collectNames(const std::type_info &type, std::vector<std::string> &names)
 #endif
 }
 
-// Whether objects of the stored class may be read into one of the compiled class: the class itself
-// or one of its bases (an application class that derives from a generated one, say), by name.
+// Whether objects of the stored class may be read into one of the compiled class, by name: the
+// compiled class is the stored class or, when the database does not know it (an application class
+// that derives from a generated one, say), its nearest base that the database knows is.
 bool readsInto(const oInterface *stored, const std::type_info &compiled)
 {
     // Worked out once per compiled class.
@@ -119,8 +121,8 @@ bool readsInto(const oInterface *stored, const std::type_info &compiled)
         found = known.emplace(std::type_index(compiled), names).first;
     }
     for (const std::string &name : found->second)
-        if (name == stored->getName())
-            return true;
+        if (stored->domain && stored->domain->searchInterface(name.c_str()))
+            return name == stored->getName();
     return false;
 }
 

@@ -68,6 +68,26 @@ TEST_F(ObjectTest, CompiledClassSmallerThanItsDescriptionIsRefused)
     transaction.abort();
 }
 
+TEST_F(ObjectTest, CompiledClassLargerThanItsDescriptionIsRefusedToo)
+{
+    // The engine writes the members where the description puts them, which is not where a
+    // compiled class of another layout has them.
+    class GrownItem : public Item {
+    public:
+        d_String note;
+    };
+    transaction.begin();
+    try {
+        new (database, "Item") GrownItem;
+        FAIL() << "no error";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 1000);
+    }
+    EXPECT_EQ(transaction.objects.getCount(), 0u);
+    EXPECT_NE(new (database, "Item") CountedItem, nullptr);
+    transaction.abort();
+}
+
 TEST_F(ObjectTest, NewObjectsGetIdentityAndSlotsInTheirClassTable)
 {
     transaction.begin();
