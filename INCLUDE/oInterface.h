@@ -62,7 +62,7 @@ public:
     // Alignment of an instance on this build: the largest of its parts'.
     uint32_t mAlign;
     // Whether the rounded size is the compiled class's: false once a base or member leaves its size
-    // open (a template parameter, an embedded object of an unknown class or of such a class).
+    // open (a template parameter, or an embedded object of a class with one, such as a pair).
     bool mExact;
 };
 

@@ -19,20 +19,6 @@ public:
     d_String note;
 };
 
-// How a load through a d_Ref<T> of the identifier ends in the running transaction: 0 when it
-// reads the object, else the kind that operator-> raises.
-template <class T> long loadKind(const oObjectId &oid)
-{
-    d_Ref<T> reference{d_Ref_Any(oid)};
-    try {
-        reference.operator->();
-    } catch (const d_Error &error) {
-        EXPECT_EQ(reference.ptr(), nullptr);
-        return error.get_kind();
-    }
-    return 0;
-}
-
 class ReferenceTest : public ShopTest {
 protected:
     d_Ref<Item> committedItem(const char *name, d_Long price)
