@@ -24,6 +24,19 @@ d_Long kindOf(void (*step)(d_Database &), d_Database &database)
     return 0;
 }
 
+// Creates the database of the classes registered so far, then starts the engine afresh, as a later
+// process would find it.
+void createAndRestart(const std::string &path)
+{
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+}
+
 class DatabaseTest : public ShopTest {
 protected:
     d_Transaction transaction;
@@ -177,13 +190,7 @@ TEST(Schema, ManyClassesAndMembersRoundTripAcrossBlocks)
         cls->addMethod("method", nullptr);
         oInterfaceManager::registerInterface("many", cls);
     }
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, temp.file("many").c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
-    oTessel::init();
+    createAndRestart(temp.file("many"));
     {
         d_Database database;
         database.open(temp.file("many").c_str());
@@ -214,13 +221,7 @@ TEST(Schema, AReferenceToAClassStoredLaterFindsItAfterReopeningWhenItsClassWasSt
     doc->addProperty("part", oMember::tRef, oMember::stored, d_String("pair::Part"));
     part->makePersistent();
     part->addProperty("doc", oMember::tRef, oMember::stored, d_String("pair::Doc"));
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, temp.file("pair").c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
-    oTessel::init();
+    createAndRestart(temp.file("pair"));
     {
         d_Database database;
         database.open(temp.file("pair").c_str());
