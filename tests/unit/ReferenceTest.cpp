@@ -203,8 +203,9 @@ TEST_F(ReferenceTest, AReferenceReachesStoredObjectsOfItsClassOrOneOfItsBasesOfT
     // Loaded as what it is, the gadget is reached through its base's reference as well.
     transaction.begin();
     d_Ref<Gadget> asGadget{d_Ref_Any(gadget)};
+    Gadget *loaded = asGadget.ptr();
     d_Ref<Item> asItem{d_Ref_Any(gadget)};
-    EXPECT_EQ(asItem.ptr(), asGadget.ptr());
+    EXPECT_EQ(asItem.ptr(), loaded);
     EXPECT_EQ(asItem->price, 4);
     d_Ref<CheckedItem> checked{d_Ref_Any(item)};
     EXPECT_EQ(checked->price, 3);
