@@ -47,7 +47,7 @@ public:
     // reference and for an object deleted in the transaction. Throws 1019 without a transaction.
     T *ptr();
     // The object; throws 1016 for a null or unresolvable reference, 1000 when it names a stored
-    // object of another class than T or its bases, or of another layout.
+    // object that a T cannot hold (of another class, or of another layout).
     T *operator->()
     {
         T *object = ptr();

@@ -106,6 +106,7 @@ TEST_F(TesselcProgram, EachSchemaThatCannotBeHonouredIsRefusedBeforeAnythingIsWr
         {"class A { attribute string d_Ref; };", "data/shop", "Member name d_Ref of class A is reserved."},
         {"class A { attribute long oid; };", "data/shop", "Member name oid of class A is reserved."},
         {"class A { attribute long delete; };", "data/shop", "Member name delete of class A is reserved."},
+        {"class Item { attribute long Item; };", "data/shop", "Member name Item of class Item is reserved."},
         {"class B extends A {}; class A {};", "data/shop", "Base class A of class B not found."},
         {"class A extends d_Varray {};", "data/shop", "Base class d_Varray of class A not found."},
         {"class A { attribute long x; };", "", "Database path <> has no database name."},

@@ -17,7 +17,7 @@ const char cNoticeText[] = "This file was generated from ODL: do not edit it by 
 static_assert(sizeof cNoticeText - 1 == 57, "the notice fills 104 columns with its 44 blanks");
 
 const std::pair<const char *, const char *> cLiteralTypes[] = {
-    {"void", "void"},          {"long", "d_Long"},       {"short", "d_Short"},
+    {"void", "void"},       {"long", "d_Long"},       {"short", "d_Short"},
     {"unsigned long", "d_ULong"}, {"unsigned short", "d_UShort"}, {"float", "d_Float"},
     {"double", "d_Double"}, {"boolean", "d_Boolean"}, {"octet", "d_Octet"},
     {"char", "d_Char"},     {"string", "d_String"},   {"date", "d_String"},

@@ -123,7 +123,8 @@ private:
     {
         const std::string &name = nameOf(member);
         std::string where = " of class " + className;
-        if (SchemaCheck::isReserved(name))
+        // A class's own name inside it names its constructor.
+        if (SchemaCheck::isReserved(name) || name == className)
             return "Member name " + name + where + " is reserved.";
         if (cls.members.count(name))
             return "Member " + name + where + " defined twice.";
