@@ -39,9 +39,11 @@ public:
     static void *newObject(size_t size);
     // A new persistent object of the named class, listed in the active transaction with a reserved
     // record slot. Null without a transaction or slot; an unregistered class makes the
-    // new-expression throw d_Error 1001, a stored class larger than the compiled one 1000.
+    // new-expression throw d_Error 1001, a class that does not fit the compiled class's size 1000
+    // (oInterface::fitsCompiledSize).
     static void *operator new(size_t size, d_Database *database, const char *className) noexcept;
-    // The in-memory instance of a stored object, listed in the active transaction.
+    // The in-memory instance of a stored object, listed in the active transaction; null when its
+    // class does not fit the compiled class's size (oInterface::fitsCompiledSize).
     static void *operator new(size_t size, const oObjectId &oid) noexcept;
     // A transient instance, never listed or written; null without a transaction.
     static void *operator new(size_t size) noexcept;

@@ -48,11 +48,13 @@ public:
     // The object, loaded on first use in the transaction; null for a null or unresolvable
     // reference and for an object deleted in the transaction. Throws 1019 without a transaction.
     T *ptr();
+    // The object; throws 1016 for a null or unresolvable reference, 1000 when it names a stored
+    // object that a T cannot hold (of another class, or of another layout).
     T *operator->()
     {
         T *object = ptr();
         if (!object)
-            throw d_Error(1016);
+            throw d_Error(d_Ref_Any::unresolvedKind(oid, typeid(T), sizeof(T)));
         return object;
     }
     bool is_null() const { return !oid.isSet() && !cachedObject; }

@@ -3,6 +3,7 @@
 #ifndef TESSDB_D_REF_ANY_H
 #define TESSDB_D_REF_ANY_H
 
+#include <cstddef>
 #include <typeinfo>
 
 #include "oObjectId.h"
@@ -42,9 +43,13 @@ public:
     static d_Object *findListed(const oObjectId &oid);
     // Fills a freshly loaded object of the compiled class from the cache or the storage; on failure
     // unlists and destroys it and answers null. A record is read in place, so the stored class must
-    // be one whose members lie where the compiled class has them: the compiled class itself, one of
-    // its bases, or a class derived from it. A damaged identifier can name any other class.
+    // be the compiled class or, for an application class that the database does not know, the
+    // nearest of its bases that the database knows. A damaged identifier can name any other class.
     static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
+    // The error a reference to the identifier raises when it resolves to nothing: 1000 when the
+    // identifier names a stored class that the compiled class (of that size) cannot hold, being
+    // another class or of another layout; else 1016.
+    static d_Long unresolvedKind(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize);
 
     oObjectId oid;
     d_Object *cachedObject;

@@ -24,8 +24,6 @@ public:
     void addBase(oInterface *base);
     // The member of that name among the class's own members, then its bases' (every level).
     oMember *searchMember(const char *memberName) const;
-    // Whether the class is the class of that name or derives from it (at any level).
-    bool isKindOf(const char *className) const;
     // Calls visit with every member in record order: the members of each base (every level down
     // first), then the class's own.
     template <class Visit> void forEachMember(Visit visit) const
@@ -42,6 +40,12 @@ public:
     uint32_t getStreamSize() const { return pSize; }
     // The compiler's size of an instance: the memory size rounded up to the class's alignment.
     uint32_t getRoundedSize() const { return (mSize + mAlign - 1) / mAlign * mAlign; }
+    // Whether objects of this class may be built as a compiled class of the size (its sizeof),
+    // whose members the engine then reads and writes in place: a database's class must have
+    // exactly the rounded size (what sizeof gives when the layouts agree), unless its size is left
+    // open (mExact); one of the engine's own classes at least that size (its compiled class may
+    // keep working fields that the description leaves out, as the name dictionary does).
+    bool fitsCompiledSize(size_t compiledSize) const;
 
     bool toStream() { return false; }
     void registerMember() {}
@@ -57,6 +61,9 @@ public:
     int32_t interfaceKind;
     // Alignment of an instance on this build: the largest of its parts'.
     uint32_t mAlign;
+    // Whether the rounded size is the compiled class's: false once a base or member leaves its size
+    // open (a template parameter, or an embedded object of a class with one, such as a pair).
+    bool mExact;
 };
 
 #endif

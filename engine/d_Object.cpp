@@ -91,9 +91,9 @@ void *d_Object::operator new(size_t size, d_Database *database, const char *clas
     }
     oStorage *storage = database->storage;
     oInterface *cls = storage ? oInterfaceManager::searchInterface(storage->domain, className) : nullptr;
-    if (!cls || cls->getRoundedSize() > size) {
+    if (!cls || !cls->fitsCompiledSize(size)) {
         // The constructor refuses the block: 1001 for an unknown class, 1000 for a compiled class
-        // smaller than the stored description, whose members would land outside the block.
+        // of another layout than the stored description, by which its members are written.
         refusedBlock = static_cast<d_Object *>(block);
         refusedKind = cls ? 1000 : 1001;
         return block;
@@ -121,7 +121,7 @@ void *d_Object::operator new(size_t size, const oObjectId &oid) noexcept
         return nullptr;
     oInterface *cls = oInterfaceManager::searchInterface(storage->domain, oid.classId);
     // The record is read into a block of this size through the class's offsets.
-    if (!cls || cls->getRoundedSize() > size)
+    if (!cls || !cls->fitsCompiledSize(size))
         return nullptr;
     void *block = newObject(size);
     if (!block)

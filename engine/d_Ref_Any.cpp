@@ -14,9 +14,12 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Transaction.h"
+#include "oDomain.h"
 #include "oDynaObject.h"
 #include "oInterface.h"
+#include "oInterfaceManager.h"
 #include "oObjectManager.h"
+#include "oStorage.h"
 
 d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
 {
@@ -106,7 +109,9 @@ void collectNames(const std::type_info &type, std::vector<std::string> &names)
 #endif
 }
 
-// Whether objects of the stored class may be read into one of the compiled class.
+// Whether objects of the stored class may be read into one of the compiled class, by name: the
+// compiled class is the stored class or, when the database does not know it (an application class
+// that derives from a generated one, say), its nearest base that the database knows is.
 bool readsInto(const oInterface *stored, const std::type_info &compiled)
 {
     // Worked out once per compiled class.
@@ -117,16 +122,21 @@ bool readsInto(const oInterface *stored, const std::type_info &compiled)
         collectNames(compiled, names);
         found = known.emplace(std::type_index(compiled), names).first;
     }
-    const std::vector<std::string> &names = found->second;
-    if (stored->isKindOf(names[0].c_str()))
-        return true;
-    for (const std::string &name : names)
-        if (name == stored->getName())
-            return true;
+    for (const std::string &name : found->second)
+        if (stored->domain && stored->domain->searchInterface(name.c_str()))
+            return name == stored->getName();
     return false;
 }
 
 } // namespace
+
+d_Long d_Ref_Any::unresolvedKind(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize)
+{
+    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
+    oInterface *stored = storage ? oInterfaceManager::searchInterface(storage->domain, oid.classId) : nullptr;
+    bool fits = !stored || (stored->fitsCompiledSize(compiledSize) && readsInto(stored, compiled));
+    return fits ? 1016 : 1000;
+}
 
 d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)
 {

@@ -54,6 +54,9 @@ bool oClass::addProperty(const char *memberName, oMember::types type, enum oMemb
     mSize = member->mOffset + member->mSize;
     if (member->mAlign > mAlign)
         mAlign = member->mAlign;
+    bool openSize = type == oMember::tParameter || (type == oMember::tObject && member->typeClass &&
+                                                    !member->typeClass->mExact);
+    mExact = mExact && !openSize;
     pSize += member->pSize;
     return true;
 }

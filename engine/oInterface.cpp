@@ -1,12 +1,13 @@
 #include "oInterface.h"
 
+#include "oInterfaceManager.h"
 #include "oMember.h"
 #include "oMethod.h"
 #include "oProperty.h"
 
 oInterface::oInterface(const char *name)
     : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
-      interfaceKind(classKind), mAlign(1)
+      interfaceKind(classKind), mAlign(1), mExact(true)
 {
     this->name = name;
 }
@@ -43,6 +44,7 @@ void oInterface::addBase(oInterface *base)
     pSize += base->pSize;
     if (base->mAlign > mAlign)
         mAlign = base->mAlign;
+    mExact = mExact && base->mExact;
 }
 
 oMember *oInterface::searchMember(const char *memberName) const
@@ -58,12 +60,9 @@ oMember *oInterface::searchMember(const char *memberName) const
     return nullptr;
 }
 
-bool oInterface::isKindOf(const char *className) const
+bool oInterface::fitsCompiledSize(size_t compiledSize) const
 {
-    if (std::strcmp(getName(), className) == 0)
-        return true;
-    for (uint32_t i = 0; i < bases.getCount(); ++i)
-        if (bases[i]->isKindOf(className))
-            return true;
-    return false;
+    if (id >= oInterfaceManager::cStartUserClasses && mExact)
+        return compiledSize == getRoundedSize();
+    return compiledSize >= getRoundedSize();
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "d_Database.h"
 #include "oClass.h"
@@ -66,6 +68,9 @@ bool oSchemaManager::loadSchema(d_Database *database, const char *domainName)
     oDomain *domain = database->getDomain();
     d_Ref<pDatabase> root;
     root.setOid(1, database->storage->getId(), cRootClass, cRootSlot);
+    // A reference may name a class stored after its own: it finds it once every class is registered.
+    // The stored members stay listed in this transaction until the caller commits it.
+    std::vector<std::pair<oMember *, const pProperty *>> laterTargets;
     // A stored schema that contradicts itself is refused as unreadable: classes are read and written
     // in place by the layout it gives.
     forEachStored(resolve(root)->classes, [&](pClass *stored) {
@@ -74,20 +79,29 @@ bool oSchemaManager::loadSchema(d_Database *database, const char *domainName)
         std::unique_ptr<oClass> cls(new oClass(stored->name.c_str()));
         if (!(cls->name == stored->name.c_str()))
             throw d_Error(3300);
-        if (stored->baseList.total != 0) {
-            forEachStored(stored->baseList, [&](pClass *base) {
-                if (oInterface *found = oInterfaceManager::searchInterface(domain, base->name.c_str()))
-                    cls->addBase(found);
-            });
-        } else {
+        uint32_t listedBases = 0;
+        forEachStored(stored->baseList, [&](pClass *base) {
+            ++listedBases;
+            if (oInterface *found = oInterfaceManager::searchInterface(domain, base->name.c_str()))
+                cls->addBase(found);
+        });
+        // Without the base it names a class would have no persistent part, and a second base would
+        // lay its members over the first's.
+        if (listedBases > 1 || cls->bases.getCount() != listedBases)
+            throw d_Error(1016);
+        if (listedBases == 0)
             cls->makePersistent();
-        }
         forEachStored(stored->propertyList, [&](pProperty *member) {
             enum oMember::persistent persistent = member->pers ? oMember::stored : oMember::notStored;
             if (!isName(member->name) ||
-                !cls->addProperty(member->name.c_str(), oMember::types(member->type), persistent, member->emb) ||
-                !storedAsRebuilt(member, cls->members[cls->members.getCount() - 1]))
+                !cls->addProperty(member->name.c_str(), oMember::types(member->type), persistent, member->emb))
                 throw d_Error(1016);
+            oMember *added = cls->members[cls->members.getCount() - 1];
+            if (!storedAsRebuilt(member, added))
+                throw d_Error(1016);
+            // Only a reference: an embedded object's size was needed for the layout already.
+            if (added->type == oMember::tRef && !added->typeClass)
+                laterTargets.emplace_back(added, member);
         });
         if (cls->getStreamSize() != stored->pSize)
             throw d_Error(1016);
@@ -95,5 +109,7 @@ bool oSchemaManager::loadSchema(d_Database *database, const char *domainName)
             throw d_Error(3300);
         cls.release();
     });
+    for (const auto &target : laterTargets)
+        target.first->typeClass = oClass::resolveDescriptor(target.second->emb);
     return true;
 }

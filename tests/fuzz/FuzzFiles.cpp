@@ -18,6 +18,8 @@
 
 #include "EverySchema.h"
 #include "TempDir.h"
+#include "oSchema.h"
+#include "oStorage.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ struct StoredFile {
 
 std::vector<StoredFile> files;
 std::string workDirectory;
+// The slots (in System.erd) of the stored schema's class and member descriptions, in stored order.
+std::vector<uint32_t> schemaSlots;
+// Selectors from this one below 128 aim at the stored schema.
+const uint8_t cFirstSchemaSelector = 96;
 
 // The kinds a reader may meet on a damaged database.
 bool expectedKind(long kind)
@@ -65,6 +71,29 @@ bool image(const std::string &table, uint32_t slot, uint32_t &offset, uint32_t &
     return length > 0;
 }
 
+// Every class and member description of the stored schema of the database at the path, in a
+// started engine.
+std::vector<uint32_t> storedSchemaSlots(const std::string &path)
+{
+    std::vector<uint32_t> slots;
+    d_Database database;
+    database.open(path.c_str());
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<pDatabase> root{d_Ref_Any(oObjectId(1, database.storage->getId(), 6, 1))};
+    d_Iterator<d_Ref<pClass>> classes = root->classes.create_iterator();
+    d_Ref<pClass> cls;
+    while (classes.next(cls)) {
+        slots.push_back(cls.oid.objectNumber);
+        d_Iterator<d_Ref<pProperty>> members = cls->propertyList.create_iterator();
+        d_Ref<pProperty> member;
+        while (members.next(member))
+            slots.push_back(member.oid.objectNumber);
+    }
+    transaction.commit();
+    return slots;
+}
+
 size_t fileIndex(const char *name)
 {
     for (size_t i = 0; i < files.size(); ++i)
@@ -84,6 +113,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static TempDir pristine;
     static TempDir work;
     makeEveryDatabase(pristine.file("every"));
+    oTessel::init();
+    schemaSlots = storedSchemaSlots(pristine.file("every"));
+    oTessel::deinit();
     for (const auto &entry : std::filesystem::directory_iterator(pristine.path())) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -95,9 +127,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // Each edit is five bytes: a selector, three bytes of place (22 bits) and kind (2 bits), and a
-// value. A selector below 128 picks a file and the place lies in what the file holds; one from 128
+// value. A selector below 96 picks a file and the place lies in what the file holds; one from 128
 // on picks a slot table and the place is a slot (first byte) and a position in that slot's image
-// in the data file (the rest), so that edits land on the fields of records.
+// in the data file (the rest), so that edits land on the fields of records; one from 96 to 127
+// does the same with the slots of the stored schema's class and member descriptions.
 // Kinds: 0 sets the byte, 1 flips bits of it, 2 adds to it, 3 cuts the file at the place.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -111,10 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint32_t place = uint32_t(edit[1]) | uint32_t(edit[2]) << 8 | uint32_t(edit[3] & 0x3F) << 16;
         uint32_t kind = edit[3] >> 6;
         size_t index = edit[0] % files.size();
-        if (edit[0] >= 128) {
-            const StoredFile &table = files[tables[edit[0] % 3]];
+        if (edit[0] >= cFirstSchemaSelector) {
+            bool schema = edit[0] < 128;
+            const StoredFile &table = files[schema ? tables[0] : tables[edit[0] % 3]];
+            uint32_t slot = schema ? schemaSlots[edit[1] % schemaSlots.size()]
+                                   : edit[1] % std::max<uint32_t>(1, table.edited / 20);
             uint32_t offset, length;
-            if (!image(table.bytes, edit[1] % std::max<uint32_t>(1, table.edited / 20), offset, length))
+            if (!image(table.bytes, slot, offset, length))
                 continue;
             index = images;
             place = offset + (place >> 8) % length;

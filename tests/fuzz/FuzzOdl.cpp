@@ -1,5 +1,6 @@
-// The ODL front end on any source text: a source either parses into a tree or stops at a syntax
-// error, which here unwinds the parse instead of ending the process.
+// The ODL front end and the schema check on any source text: a source either parses into a tree,
+// which the check accepts or refuses, or stops at a syntax error, which here unwinds the parse
+// instead of ending the process.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "NodesManager.h"
 #include "ODL_InputLanguage.h"
 #include "ParseRule.h"
+#include "SchemaCheck.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NodesManager::init();
     ParseRule::countRow = 1;
     try {
-        ODL_InputLanguage().parse(source.c_str());
+        SchemaCheck::accepts(ODL_InputLanguage().parse(source.c_str()), "data/fuzz");
     } catch (const SyntaxError &) {
     }
     // The compiler keeps its tree until it ends; here each tree goes with its source.

@@ -278,9 +278,10 @@ inline void step(EveryReading &reading, const char *name, const std::function<vo
 // Opens the database at path in a started engine and reads everything: queries on every kind of
 // member, both extents, every member of every Every, its link and its whole list, and the named
 // objects; then writes a new named piece. Steps that fail with a d_Error end there. Queries read
-// records by their stored types, everything else through the compiled classes, and so only once
-// the database's classes are known to be these (as an application checks).
-inline EveryReading readEveryDatabase(const std::string &path)
+// records by their stored types, everything else through the compiled classes, and so, with the
+// application's check, only once the database's classes are known to be these; without it, the
+// engine's own refusals must keep every load safe.
+inline EveryReading readEveryDatabase(const std::string &path, bool applicationCheck = true)
 {
     using namespace everyReader;
     EveryReading reading;
@@ -315,9 +316,11 @@ inline EveryReading readEveryDatabase(const std::string &path)
                 std::to_string(oSQLLanguage::countObjects(&database, query.classId, query.predicate)));
             put(reading.text, "first", oid(oSQLLanguage::executeOne(&database, query.classId, query.predicate).oid));
         });
-    step(reading, "classes", [&] { checkEverySchema(database); });
-    if (!reading.errors.empty() && reading.errors.back() == 1000)
-        return reading;
+    if (applicationCheck) {
+        step(reading, "classes", [&] { checkEverySchema(database); });
+        if (!reading.errors.empty() && reading.errors.back() == 1000)
+            return reading;
+    }
     step(reading, "pieces", [&] {
         d_Extent<Piece> pieces(&database);
         put(reading.text, "cardinality", std::to_string(pieces.cardinality()));

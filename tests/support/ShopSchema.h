@@ -83,6 +83,20 @@ inline void createShopDatabase(const std::string &path)
     oTessel::deinit();
 }
 
+// How a load through a d_Ref<T> of the identifier ends in the running transaction: 0 when it
+// reads the object, else the kind that operator-> raises.
+template <class T> long loadKind(const oObjectId &oid)
+{
+    d_Ref<T> reference{d_Ref_Any(oid)};
+    try {
+        reference.operator->();
+    } catch (const d_Error &error) {
+        EXPECT_EQ(reference.ptr(), nullptr);
+        return error.get_kind();
+    }
+    return 0;
+}
+
 // The engine started, the shop classes registered and a database "shop" created in a fresh
 // directory. reopen() restarts the engine and opens the database again, as a new process would.
 class ShopTest : public ::testing::Test {

@@ -43,7 +43,7 @@ const std::string cOrderBody = "\r\n"
                                "\td_Varray< d_Ref<Item> >\t\titems;\r\n"
                                "\td_Long\t\ttotal( d_Long\t\ta,d_String&\t\tb,d_Varray<d_Short>&\t\tc);\r\n"
                                "\r\n"
-                               "\t \t\tprint();\r\n"
+                               "\tvoid\t\tprint();\r\n"
                                "\r\n"
                                "};\r\n";
 
@@ -136,7 +136,7 @@ TEST_F(CppBackEnd, MemberTypeTexts)
         {"relationship long r;", "\td_Ref<long>\t\tr;"},
         {"relationship set<long> r;", "\td_Varray< d_Ref<d_Long> >\t\tr;"},
         {"void f(in set<long> a, out long b, inout Customer c, in string d);",
-         "\t \t\tf( d_Varray<d_Long>\t\ta,d_Long&\t\tb,Customer&\t\tc,d_String\t\td);"},
+         "\tvoid\t\tf( d_Varray<d_Long>\t\ta,d_Long&\t\tb,Customer&\t\tc,d_String\t\td);"},
         {"Customer g(out list<Item> a);", "\tCustomer\t\tg( d_Varray<Item>&\t\ta);"},
     };
     for (const MemberCase &c : cases) {
@@ -167,7 +167,7 @@ TEST_F(CppBackEnd, DatabaseNameIsThePathsLastPart)
 TEST(CppOutputLanguage, TranslateLiteralMapsWholeNamesOnly)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"void", " "},           {"long", "d_Long"},      {"short", "d_Short"},     {"unsigned long", "d_ULong"},
+        {"void", "void"},        {"long", "d_Long"},      {"short", "d_Short"},     {"unsigned long", "d_ULong"},
         {"unsigned short", "d_UShort"}, {"float", "d_Float"}, {"double", "d_Double"}, {"boolean", "d_Boolean"},
         {"octet", "d_Octet"},    {"char", "d_Char"},      {"string", "d_String"},   {"date", "d_String"},
         {"time", "d_String"},    {"timestamp", "d_ULong"}, {"interval", "d_String"}, {"Long", ""},

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "ChildProcess.h"
@@ -13,6 +14,17 @@ namespace {
 bool endsWith(const std::string &text, const std::string &tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every file of the directory with its bytes.
+std::map<std::string, std::string> filesIn(const std::string &directory)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
 }
 
 class SchemaBackEnd : public ::testing::Test {
@@ -47,6 +59,30 @@ TEST_F(SchemaBackEnd, TheRoadRunsFromOdlToData)
                               "child child of root\n"
                               "kit 1 owned by Olga under root\n"
                               "kit 2 owned by Olga under root\n");
+}
+
+TEST_F(SchemaBackEnd, ASecondRunLeavesTheFilledDatabaseAsItIs)
+{
+    std::filesystem::create_directory(dir.file("db"));
+    ASSERT_EQ(run(TESSELC_PATH, {ROAD_ODL, "db/road"}).exitStatus, 0);
+    ASSERT_EQ(run(ROAD_PROGRAM, {"fill", "db/road"}).exitStatus, 0);
+    std::map<std::string, std::string> filled = filesIn(dir.file("db"));
+    std::filesystem::remove(dir.file("road.h"));
+
+    ChildRun again = run(TESSELC_PATH, {ROAD_ODL, "db/road"});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_TRUE(endsWith(again.output, "  Generating database header file <road.h>\n"
+                                       "Database error: Database already exist\n"))
+        << again.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("road.h")));
+    // Compared whole, since a listing of megabytes of bytes would say nothing more.
+    EXPECT_TRUE(filesIn(dir.file("db")) == filled);
+    EXPECT_EQ(run(ROAD_PROGRAM, {"check", "db/road"}).exitStatus, 0);
+
+    // Replacing it takes removing it first.
+    std::filesystem::remove_all(dir.file("db"));
+    std::filesystem::create_directory(dir.file("db"));
+    EXPECT_EQ(run(TESSELC_PATH, {ROAD_ODL, "db/road"}).exitStatus, 0);
 }
 
 TEST_F(SchemaBackEnd, ClassesAreRegisteredInOdlOrderWithTheirMembers)

@@ -74,6 +74,56 @@ TEST_F(TesselcProgram, SyntaxErrorEndsTheRunBeforeAnyHeader)
     EXPECT_EQ(entries(), std::vector<std::string>{"bad.odl"});
 }
 
+TEST_F(TesselcProgram, EachSchemaThatCannotBeHonouredIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char *source;
+        const char *database;
+        const char *line;
+    } cases[] = {
+        {"class Counter { attribute string name; attribute int hits; };", "data/shop",
+         "Type int of member hits of class Counter not found."},
+        {"class A { attribute void v; };", "data/shop", "Type void of member v of class A not found."},
+        {"class A { attribute set<Item> items; }; class Item {};", "data/shop",
+         "Type Item of member items of class A is a class: only a relationship can collect it."},
+        {"class A { attribute set<Thing> things; };", "data/shop", "Type Thing of member things of class A not found."},
+        {"class Person { attribute Address home; }; class Address {};", "data/shop",
+         "Type Address of member home of class Person must be defined before Person."},
+        {"class Order { relationship Customer buyer; };", "data/shop",
+         "Class Customer of member buyer of class Order not found."},
+        {"class Order { relationship list<Item> items; };", "data/shop",
+         "Class Item of member items of class Order not found."},
+        {"class Order { relationship long total; };", "data/shop",
+         "Class long of member total of class Order not found."},
+        {"class A {}; class B {}; class A {};", "data/shop", "Class A defined twice."},
+        {"class A { attribute long x; long x(); };", "data/shop", "Member x of class A defined twice."},
+        {"class A { attribute long x; }; class B extends A {}; class C extends B { relationship A x; };", "data/shop",
+         "Member x of class C already defined in base class A."},
+        {"class d_Object {};", "data/shop", "Class name d_Object is reserved."},
+        {"class oArray {};", "data/shop", "Class name oArray is reserved."},
+        {"class pClass {};", "data/shop", "Class name pClass is reserved."},
+        {"class union {};", "data/shop", "Class name union is reserved."},
+        {"class A { attribute string d_Ref; };", "data/shop", "Member name d_Ref of class A is reserved."},
+        {"class A { attribute long oid; };", "data/shop", "Member name oid of class A is reserved."},
+        {"class A { attribute long delete; };", "data/shop", "Member name delete of class A is reserved."},
+        {"class Item { attribute long Item; };", "data/shop", "Member name Item of class Item is reserved."},
+        {"class B extends A {}; class A {};", "data/shop", "Base class A of class B not found."},
+        {"class A extends d_Varray {};", "data/shop", "Base class d_Varray of class A not found."},
+        {"class A { attribute long x; };", "", "Database path <> has no database name."},
+        {"class A { attribute long x; };", "data/", "Database path <data/> has no database name."},
+    };
+    std::filesystem::create_directory(dir.file("data"));
+    for (const auto &c : cases) {
+        writeSource("schema.odl", c.source);
+        ChildRun run = tesselc({"schema.odl", c.database});
+        EXPECT_EQ(run.exitStatus, 1) << c.source;
+        EXPECT_EQ(run.output, std::string(cBanner) + "\nODL: Parsing input file...done\n  0 error(s) found.\n" +
+                                  "ERROR: " + c.line + "\n");
+        EXPECT_EQ(entries(), (std::vector<std::string>{"data", "schema.odl"})) << c.source;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("data"))) << c.source;
+    }
+}
+
 TEST_F(TesselcProgram, ValidSourceGivesTheHeaders)
 {
     writeSource("shop.odl", "class Customer { relationship set<Order> orders inverse Order::buyer; };\n"

@@ -47,6 +47,24 @@ uint32_t schemaRecord(const std::string &dir, const std::string &name, uint32_t 
 const uint32_t cPropertyArea = 41;
 const uint32_t cClassArea = 34;
 
+// The slot of System.erd whose image lies at the offset of System.edd.
+uint32_t slotOfImage(const std::string &dir, uint32_t offset)
+{
+    std::string table = readBytes(dir + "System.erd");
+    uint32_t slot = 0;
+    while ((slot + 1) * cSlot <= table.size() && imageOffset(dir, "System.erd", slot) != offset)
+        ++slot;
+    return slot;
+}
+
+// Where the last stored reference to the stored class of the name lies in System.edd.
+uint32_t lastReferenceTo(const std::string &dir, const std::string &className)
+{
+    uint32_t slot = slotOfImage(dir, schemaRecord(dir, className, cClassArea));
+    std::string reference = std::string("\x01\x00\x07\x00", 4) + std::string(reinterpret_cast<const char *>(&slot), 4);
+    return uint32_t(readBytes(dir + "System.edd").rfind(reference));
+}
+
 // The slot of the embedded list in the Every record (its pOffset in the schema).
 const uint32_t cListSlot = 67;
 
@@ -88,6 +106,8 @@ struct Damage {
     const char *what;
     std::function<void(const std::string &dir)> apply;
     Outcome outcome;
+    // Whether the reader checks the classes as an application can before it loads objects.
+    bool applicationCheck = true;
 };
 
 std::ostream &operator<<(std::ostream &out, const Damage &damage)
@@ -100,7 +120,7 @@ protected:
     static EveryReading readIn(const std::string &path)
     {
         oTessel::init();
-        EveryReading reading = readEveryDatabase(path);
+        EveryReading reading = readEveryDatabase(path, GetParam().applicationCheck);
         oTessel::deinit();
         return reading;
     }
@@ -245,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                    uint32_t value = uint32_t(readBytes(d + "System.edd").find(key) + key.size());
                    putU16(d + "System.edd", value + 2, 4);
                },
-               reads({1016})},
+               reads({1000})},
         Damage{"a list block whose next leads back to itself",
                [](const std::string &d) {
                    uint32_t first = firstListBlock(d);
@@ -287,7 +307,36 @@ INSTANTIATE_TEST_SUITE_P(
                refused},
         Damage{"a stored class's fixed-area size",
                [](const std::string &d) { patchU32(d + "System.edd", schemaRecord(d, "Every", cClassArea) + 14, 84); },
+               refused},
+        // The base list's one reference (the last one to Piece: the class list's comes first) made
+        // to name the class itself, which is not registered when its base is looked for.
+        Damage{"a stored class whose base is not found",
+               [](const std::string &d) {
+                   uint32_t self = slotOfImage(d, schemaRecord(d, "Every", cClassArea));
+                   patchBytes(d + "System.edd", lastReferenceTo(d, "Piece") + 4, std::string(1, char(self)));
+               },
                refused}));
+
+// Damages read by a program that loads objects without checking the classes first: the engine
+// refuses every load whose rebuilt class does not fit the compiled one (1000). Every's embedded
+// pair leaves its size open (its compiled form depends on its key and value), so that a change
+// which makes Every smaller shows in its offsets only: that is left to the application's check.
+INSTANTIATE_TEST_SUITE_P(
+    Schema, DamagedFiles,
+    ::testing::Values(
+        Damage{"a reference's type code made an embedded object's",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "link", cPropertyArea) + 26, 13); },
+               reads({3200, 1000, 1000, 1000}), false},
+        // Loads copy the same four bytes; a predicate that does arithmetic on it is refused.
+        Damage{"a long's type code made a float's, of the same size",
+               [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 4); },
+               reads({3200}), false},
+        Damage{"a stored class whose base is not found",
+               [](const std::string &d) {
+                   uint32_t self = slotOfImage(d, schemaRecord(d, "Every", cClassArea));
+                   patchBytes(d + "System.edd", lastReferenceTo(d, "Piece") + 4, std::string(1, char(self)));
+               },
+               refused, false}));
 
 } // namespace
 
@@ -444,6 +493,157 @@ TEST_F(DamagedChain, AStoredSchemaWhoseClassListLoopsIsNotOpened)
     d_Ref<pDatabase> root{d_Ref_Any(oObjectId(1, 0, 6, 1))};
     loop(root->classes, 0, 0);
     EXPECT_EQ(errorOf([&] { reopen(); }), 3100);
+}
+
+} // namespace
+
+namespace {
+
+// Stored schemas changed through the engine as damage to their bytes would change them, read by a
+// program that loads objects through its compiled classes without checking them first.
+
+// Calls change with the stored class of the name, in a transaction that commits the change.
+void changeStoredClass(d_Database &database, const char *name, const std::function<void(pClass *)> &change)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<pDatabase> root{d_Ref_Any(oObjectId(1, database.storage->getId(), 6, 1))};
+    d_Iterator<d_Ref<pClass>> walk = root->classes.create_iterator();
+    d_Ref<pClass> stored;
+    while (walk.next(stored))
+        if (stored->name == name)
+            change(stored.ptr());
+    transaction.commit();
+}
+
+// Opens the database in a fresh engine: 0, or the kind of the error that refuses it.
+long openKind(const std::string &path)
+{
+    oTessel::deinit();
+    oTessel::init();
+    d_Database database;
+    try {
+        database.open(path.c_str());
+    } catch (const d_Error &error) {
+        return error.get_kind();
+    }
+    return 0;
+}
+
+TEST(DamagedSchema, AMemberTypeOfTheSameSlotSizeRefusesTheLoadsItWouldMisplace)
+{
+    const struct {
+        const char *cls, *member;
+        oMember::types type;
+        long item, order, widget; // how the loads of each end
+    } cases[] = {
+        {"Item", "name", oMember::tObject, 1000, 0, 1000},
+        {"Order", "first", oMember::tDouble, 0, 1000, 0},
+        {"Widget", "label", oMember::tDouble, 0, 0, 1000},
+        // Of the same size in memory too: loads copy the same bytes.
+        {"Item", "price", oMember::tFloat, 0, 0, 0},
+        {"Order", "note", oMember::tBinary, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + "::" + c.member);
+        TempDir temp;
+        std::string path = temp.file("shop");
+        createShopDatabase(path);
+        oTessel::init();
+        oObjectId item, order, widget;
+        {
+            d_Database database;
+            database.open(path.c_str());
+            d_Transaction transaction;
+            transaction.begin();
+            Item *newItem = new (&database, "Item") Item;
+            newItem->name = "pen";
+            newItem->price = 3;
+            item = newItem->oid;
+            Order *newOrder = new (&database, "Order") Order;
+            newOrder->note = "soon";
+            newOrder->first = newItem;
+            order = newOrder->oid;
+            widget = (new (&database, "Widget") Widget)->oid;
+            transaction.commit();
+            changeStoredClass(database, c.cls, [&](pClass *stored) {
+                d_Iterator<d_Ref<pProperty>> walk = stored->propertyList.create_iterator();
+                d_Ref<pProperty> member;
+                while (walk.next(member))
+                    if (member->name == c.member) {
+                        member->mark_modified();
+                        member->type = d_UShort(c.type);
+                    }
+            });
+        }
+        oTessel::deinit();
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            d_Transaction transaction;
+            transaction.begin();
+            EXPECT_EQ(loadKind<Item>(item), c.item);
+            EXPECT_EQ(loadKind<Order>(order), c.order);
+            EXPECT_EQ(loadKind<Widget>(widget), c.widget);
+            if (!c.item) {
+                EXPECT_EQ(d_Ref<Item>(d_Ref_Any(item))->price, 3);
+            }
+            if (!c.order) {
+                EXPECT_STREQ(d_Ref<Order>(d_Ref_Any(order))->note.c_str(), "soon");
+            }
+            transaction.commit();
+        }
+        oTessel::deinit();
+    }
+}
+
+// A base without stored members: the size of the stored fixed area does not show that it is gone.
+TEST(DamagedSchema, AStoredClassWhoseBaseIsMissingOrDoubledIsNotOpened)
+{
+    const struct {
+        const char *what;
+        void (*damage)(pClass *tagged);
+        long kind;
+    } cases[] = {
+        {"undamaged", [](pClass *) {}, 0},
+        {"its base list naming the class itself",
+         [](pClass *tagged) {
+             tagged->baseList.remove_all();
+             tagged->baseList.insert_element(d_Ref<pClass>(tagged));
+         },
+         3100},
+        {"its base list naming its base twice",
+         [](pClass *tagged) {
+             d_Ref<pClass> base = *tagged->baseList.create_iterator();
+             tagged->baseList.insert_element(base);
+         },
+         3100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        std::string path = temp.file("marks");
+        oTessel::init();
+        oClass *mark = new oClass("Mark");
+        mark->makePersistent();
+        oInterfaceManager::registerInterface("marks", mark);
+        oClass *tagged = new oClass("Tagged");
+        tagged->addBase(mark);
+        tagged->addProperty("tag", oMember::tString, oMember::stored, d_String(""));
+        oInterfaceManager::registerInterface("marks", tagged);
+        {
+            d_Project project;
+            d_Database database;
+            database.create(project, path.c_str(), 4096, 4096, 4096, 4096);
+            changeStoredClass(database, "Tagged", [&](pClass *stored) {
+                stored->mark_modified();
+                c.damage(stored);
+            });
+        }
+        EXPECT_EQ(openKind(path), c.kind);
+        oTessel::deinit();
+    }
 }
 
 } // namespace

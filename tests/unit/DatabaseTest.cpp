@@ -24,6 +24,19 @@ d_Long kindOf(void (*step)(d_Database &), d_Database &database)
     return 0;
 }
 
+// Creates the database of the classes registered so far, then starts the engine afresh, as a later
+// process would find it.
+void createAndRestart(const std::string &path)
+{
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
+    }
+    oTessel::deinit();
+    oTessel::init();
+}
+
 class DatabaseTest : public ShopTest {
 protected:
     d_Transaction transaction;
@@ -187,13 +200,7 @@ TEST(Schema, ManyClassesAndMembersRoundTripAcrossBlocks)
         cls->addMethod("method", nullptr);
         oInterfaceManager::registerInterface("many", cls);
     }
-    {
-        d_Database database;
-        d_Project project;
-        database.create(project, temp.file("many").c_str(), 100000, 50000, 10000, 5000);
-    }
-    oTessel::deinit();
-    oTessel::init();
+    createAndRestart(temp.file("many"));
     {
         d_Database database;
         database.open(temp.file("many").c_str());
@@ -206,6 +213,34 @@ TEST(Schema, ManyClassesAndMembersRoundTripAcrossBlocks)
         for (uint32_t m = 0; m < 65; ++m)
             EXPECT_STREQ(wide->members[m]->getName(), ("m" + std::to_string(m)).c_str());
         EXPECT_EQ(wide->searchMember("method"), nullptr);
+    }
+    oTessel::deinit();
+}
+
+TEST(Schema, AReferenceToAClassStoredLaterFindsItAfterReopeningWhenItsClassWasStored)
+{
+    TempDir temp;
+    oTessel::init();
+    oClass *doc = new oClass("Doc");
+    doc->makePersistent();
+    // Described before Part exists, as schema compilers did: its reference is stored without a class.
+    doc->addProperty("early", oMember::tRef, oMember::stored, d_String("pair::Part"));
+    oInterfaceManager::registerInterface("pair", doc);
+    oClass *part = new oClass("Part");
+    oInterfaceManager::registerInterface("pair", part);
+    doc->addProperty("part", oMember::tRef, oMember::stored, d_String("pair::Part"));
+    part->makePersistent();
+    part->addProperty("doc", oMember::tRef, oMember::stored, d_String("pair::Doc"));
+    createAndRestart(temp.file("pair"));
+    {
+        d_Database database;
+        database.open(temp.file("pair").c_str());
+        oDomain *domain = database.getDomain();
+        oInterface *reopenedDoc = domain->searchInterface("Doc");
+        oInterface *reopenedPart = domain->searchInterface("Part");
+        EXPECT_EQ(reopenedDoc->searchMember("part")->typeClass, reopenedPart);
+        EXPECT_EQ(reopenedPart->searchMember("doc")->typeClass, reopenedDoc);
+        EXPECT_EQ(reopenedDoc->searchMember("early")->typeClass, nullptr);
     }
     oTessel::deinit();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "ShopSchema.h"
 #include "oSchema.h"
@@ -95,16 +96,32 @@ TEST_F(ObjectTest, UnregisteredClassThrows1001AndLeavesNothingListed)
     transaction.commit();
 }
 
-TEST_F(ObjectTest, CompiledClassSmallerThanItsDescriptionIsRefused)
+TEST_F(ObjectTest, CompiledClassOfAnotherSizeThanItsDescriptionIsRefused)
 {
+    // The engine writes the members where the description puts them, which is not where a compiled
+    // class of another layout has them.
+    class GrownItem : public Item {
+    public:
+        d_String note;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> create;
+    } cases[] = {
+        {"smaller", [this] { new (database, "Order") Item; }},
+        {"larger", [this] { new (database, "Item") GrownItem; }},
+    };
     transaction.begin();
-    try {
-        new (database, "Order") Item;
-        FAIL() << "no error";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 1000);
+    for (const auto &c : cases) {
+        try {
+            c.create();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const d_Error &error) {
+            EXPECT_EQ(error.get_kind(), 1000) << c.what;
+        }
+        EXPECT_EQ(transaction.objects.getCount(), 0u) << c.what;
     }
-    EXPECT_EQ(transaction.objects.getCount(), 0u);
+    EXPECT_NE(new (database, "Item") CountedItem, nullptr);
     transaction.abort();
 }
 

@@ -9,6 +9,18 @@
 
 namespace {
 
+// An application class derived from a generated one that adds no members, only a trigger.
+class CheckedItem : public Item {
+public:
+    bool d_beforeUpdate() override { return price >= 0; }
+};
+
+// An Item compiled with a member that its stored class does not have.
+class GrownItem : public Item {
+public:
+    d_String note;
+};
+
 class ReferenceTest : public ShopTest {
 protected:
     d_Ref<Item> committedItem(const char *name, d_Long price)
@@ -156,6 +168,50 @@ TEST_F(ReferenceTest, CopiesAndAssignments)
     typed = static_cast<Item *>(nullptr);
     EXPECT_TRUE(typed.is_null());
     EXPECT_TRUE(typed.outTrans);
+    transaction.commit();
+}
+
+TEST_F(ReferenceTest, AReferenceReachesStoredObjectsOfItsClassOrOneOfItsBasesOfTheSameLayout)
+{
+    transaction.begin();
+    oObjectId item = newItem("plain", 3)->oid;
+    Gadget *newGadget = new (database, "Gadget") Gadget;
+    newGadget->price = 4;
+    oObjectId gadget = newGadget->oid;
+    transaction.commit();
+
+    const struct {
+        const char *what;
+        long (*load)(const oObjectId &);
+        const oObjectId &oid;
+        long kind;
+    } cases[] = {
+        {"an item as an Item", loadKind<Item>, item, 0},
+        {"an item as a class derived from Item without members", loadKind<CheckedItem>, item, 0},
+        {"an item as a class derived from Item with a member", loadKind<GrownItem>, item, 1000},
+        // A Gadget of this build has the size of an Item: the class decides.
+        {"an item as a Gadget, whose base Item is", loadKind<Gadget>, item, 1000},
+        {"an item as an Order", loadKind<Order>, item, 1000},
+        {"a gadget as a Gadget", loadKind<Gadget>, gadget, 0},
+        {"a gadget as an Item, its base", loadKind<Item>, gadget, 1000},
+    };
+    for (const auto &c : cases) {
+        transaction.begin();
+        EXPECT_EQ(c.load(c.oid), c.kind) << c.what;
+        EXPECT_EQ(transaction.objects.getCount(), c.kind ? 0u : 1u) << c.what;
+        transaction.commit();
+    }
+
+    // Loaded as what it is, the gadget is reached through its base's reference as well.
+    transaction.begin();
+    d_Ref<Gadget> asGadget{d_Ref_Any(gadget)};
+    Gadget *loaded = asGadget.ptr();
+    d_Ref<Item> asItem{d_Ref_Any(gadget)};
+    EXPECT_EQ(asItem.ptr(), loaded);
+    EXPECT_EQ(asItem->price, 4);
+    d_Ref<CheckedItem> checked{d_Ref_Any(item)};
+    EXPECT_EQ(checked->price, 3);
+    EXPECT_STREQ(checked->name.c_str(), "plain");
     transaction.commit();
 }
 

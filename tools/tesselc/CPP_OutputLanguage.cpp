@@ -16,9 +16,8 @@ const std::string cRule = "// " + std::string(60, '-') + " ";
 const char cNoticeText[] = "This file was generated from ODL: do not edit it by hand.";
 static_assert(sizeof cNoticeText - 1 == 57, "the notice fills 104 columns with its 44 blanks");
 
-// "void" maps to a blank so that a method returning nothing has no type word.
 const std::pair<const char *, const char *> cLiteralTypes[] = {
-    {"void", " "},          {"long", "d_Long"},       {"short", "d_Short"},
+    {"void", "void"},       {"long", "d_Long"},       {"short", "d_Short"},
     {"unsigned long", "d_ULong"}, {"unsigned short", "d_UShort"}, {"float", "d_Float"},
     {"double", "d_Double"}, {"boolean", "d_Boolean"}, {"octet", "d_Octet"},
     {"char", "d_Char"},     {"string", "d_String"},   {"date", "d_String"},
@@ -30,19 +29,6 @@ void addLine(std::string &text, const std::string &line)
     text += "\r\n";
 }
 
-// The node's value at the index; the empty string when the node has fewer values.
-const std::string &valueOf(const Node *node, size_t index)
-{
-    static const std::string none;
-    return index < node->values.size() ? node->values[index] : none;
-}
-
-// Members, relationships and parameters carry their collection type as their child.
-bool isCollection(const Node *node)
-{
-    return !node->subNodes.empty();
-}
-
 // A literal type's binding name, any other name as written.
 std::string mapped(const std::string &type)
 {
@@ -52,7 +38,7 @@ std::string mapped(const std::string &type)
 
 std::string elementType(const Node *member)
 {
-    return mapped(valueOf(member->subNodes.front(), 1));
+    return mapped(member->subNodes.front()->valueAt(1));
 }
 
 std::string localTimeText()
@@ -82,28 +68,28 @@ std::string banner(const std::string &timeText, const std::string &database)
 // An attribute or relationship as a data member.
 std::string memberLine(const Node *member)
 {
-    bool collection = isCollection(member);
+    bool collection = member->hasCollectionType();
     std::string type;
     if (member->name == "attribute")
-        type = collection ? "d_Varray<" + elementType(member) + ">" : mapped(valueOf(member, 0));
+        type = collection ? "d_Varray<" + elementType(member) + ">" : mapped(member->valueAt(0));
     else
-        type = collection ? "d_Varray< d_Ref<" + elementType(member) + "> >" : "d_Ref<" + valueOf(member, 0) + ">";
-    return "\t" + type + "\t\t" + valueOf(member, collection ? 0 : 1) + ";";
+        type = collection ? "d_Varray< d_Ref<" + elementType(member) + "> >" : "d_Ref<" + member->valueAt(0) + ">";
+    return "\t" + type + "\t\t" + member->valueAt(collection ? 0 : 1) + ";";
 }
 
 // Parameters that the method may change ("out", "inout") are passed by reference.
 std::string parameterText(const Node *parameter)
 {
-    bool collection = isCollection(parameter);
-    std::string type = collection ? "d_Varray<" + elementType(parameter) + ">" : mapped(valueOf(parameter, 1));
-    if (valueOf(parameter, 0) != "in")
+    bool collection = parameter->hasCollectionType();
+    std::string type = collection ? "d_Varray<" + elementType(parameter) + ">" : mapped(parameter->valueAt(1));
+    if (parameter->valueAt(0) != "in")
         type += "&";
-    return type + "\t\t" + valueOf(parameter, collection ? 1 : 2);
+    return type + "\t\t" + parameter->valueAt(collection ? 1 : 2);
 }
 
 std::string methodLine(const Node *method)
 {
-    std::string line = "\t" + mapped(valueOf(method, 0)) + "\t\t" + valueOf(method, 1) + "( ";
+    std::string line = "\t" + mapped(method->valueAt(0)) + "\t\t" + method->valueAt(1) + "( ";
     for (const Node *parameter : method->subNodes)
         line += parameterText(parameter) + ",";
     line.pop_back(); // the last parameter's comma, or the blank of an empty list
@@ -116,8 +102,8 @@ std::string classHeader(const Node *definition, const std::string &head)
     bool derived = !children.empty() && children.front()->name == "extends";
     std::string text = head;
     addLine(text, "");
-    addLine(text, "class " + valueOf(definition, 0) + " : public " +
-                  (derived ? valueOf(children.front(), 0) : std::string("d_Object")));
+    addLine(text, "class " + definition->valueAt(0) + " : public " +
+                  (derived ? children.front()->valueAt(0) : std::string("d_Object")));
     addLine(text, "{\t");
     addLine(text, " public:");
     for (const Node *member : children) {
@@ -147,7 +133,7 @@ std::string databaseHeaderHead(const Node *root, const std::string &database, co
     addLine(text, "");
     addLine(text, "// FORWARD DECLARATION OF ALL DATABASE CLASSES");
     for (const Node *definition : root->subNodes)
-        addLine(text, "class " + valueOf(definition, 0) + ";");
+        addLine(text, "class " + definition->valueAt(0) + ";");
     addLine(text, "");
     addLine(text, "// INCLUSION OF ALL DATABASE CLASS HEADERS");
     return text;
@@ -167,7 +153,7 @@ std::string CPP_OutputLanguage::translate(Node *root, std::string databasePath)
     std::string lastClassHeader;
     for (const Node *definition : root->subNodes) {
         lastClassHeader = classHeader(definition, head);
-        std::string fileName = valueOf(definition, 0) + ".h";
+        std::string fileName = definition->valueAt(0) + ".h";
         std::cout << "  Generating header file <" << fileName << ">\n";
         WriteFile(fileName.c_str(), lastClassHeader.c_str());
         addLine(databaseHeader, "#include \"" + fileName + "\"");

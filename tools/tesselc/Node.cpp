@@ -14,6 +14,17 @@ void Node::addSubNode(Node *child)
     subNodes.push_back(child);
 }
 
+const std::string &Node::valueAt(size_t index) const
+{
+    static const std::string none;
+    return index < values.size() ? values[index] : none;
+}
+
+bool Node::hasCollectionType() const
+{
+    return !subNodes.empty() && subNodes.front()->name == "aCollection";
+}
+
 void Node::display() const
 {
     std::cout << "\n::" << name << "\n";

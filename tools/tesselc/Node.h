@@ -15,6 +15,11 @@ public:
 
     void addValue(const char *value);
     void addSubNode(Node *child);
+    // The value at the index; the empty string when the node has fewer values.
+    const std::string &valueAt(size_t index) const;
+    // Whether an attribute, relationship or parameter has a collection type: its "aCollection"
+    // child, whose values are the kind and the element type.
+    bool hasCollectionType() const;
     // Debug dump of the subtree in pre-order.
     void display() const;
 };

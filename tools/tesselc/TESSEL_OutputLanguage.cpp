@@ -1,7 +1,11 @@
 #include "TESSEL_OutputLanguage.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "Node.h"
 #include "ParseRule.h"
@@ -36,56 +40,66 @@ long TESSEL_OutputLanguage::translateLiteral(std::string type)
     return -1;
 }
 
-void TESSEL_OutputLanguage::addMember(oClass *cls, Node *member, const std::string &domain)
+bool TESSEL_OutputLanguage::databaseExists(const std::string &databasePath)
+{
+    // The reference catalogue makes a database: it is the file the engine opens and locks first.
+    std::error_code ignored;
+    return std::filesystem::exists(databasePath + ".rdd", ignored);
+}
+
+void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std::string &domain)
 {
     bool attribute = member->name == "attribute";
-    if ((!attribute && member->name != "relationship") || member->values.empty())
+    if (!attribute && member->name != "relationship")
         return;
-    bool collection = !member->subNodes.empty() && member->subNodes[0]->name == "aCollection";
-    if (collection) {
+    if (member->hasCollectionType()) {
         // Every collection kind is an embedded d_Varray; its element type is not recorded.
-        cls->addProperty(member->values[0].c_str(), oMember::tObject, oMember::stored, d_String("System::d_Varray"));
+        cls->addProperty(member->valueAt(0).c_str(), oMember::tObject, oMember::stored, d_String("System::d_Varray"));
         return;
     }
-    if (member->values.size() < 2)
-        return;
-    const std::string &type = member->values[0];
-    const char *name = member->values[1].c_str();
-    d_String classDescriptor((domain + "::" + type).c_str());
+    const std::string &type = member->valueAt(0);
+    const char *name = member->valueAt(1).c_str();
     long literal = attribute ? translateLiteral(type) : -1;
     if (literal >= 0)
         cls->addProperty(name, oMember::types(literal), oMember::stored, d_String(""));
     else
-        cls->addProperty(name, attribute ? oMember::tObject : oMember::tRef, oMember::stored, classDescriptor);
+        cls->addProperty(name, attribute ? oMember::tObject : oMember::tRef, oMember::stored,
+                         d_String((domain + "::" + type).c_str()));
+}
+
+void TESSEL_OutputLanguage::describe(oClass *cls, const Node *definition, const std::string &domain)
+{
+    size_t first = 0;
+    if (!definition->subNodes.empty() && definition->subNodes[0]->name == "extends") {
+        // The check made sure that the base is a class defined earlier, and so described by now.
+        const std::string &base = definition->subNodes[0]->valueAt(0);
+        cls->addBase(oInterfaceManager::searchInterface(domain.c_str(), base.c_str()));
+        first = 1;
+    } else {
+        cls->makePersistent();
+    }
+    for (size_t i = first; i < definition->subNodes.size(); ++i)
+        addMember(cls, definition->subNodes[i], domain);
 }
 
 std::string TESSEL_OutputLanguage::translate(Node *root, std::string databasePath)
 {
     std::string directory, domain;
     ParseRule::extractPath(databasePath, directory, domain);
-    for (Node *definition : root->subNodes) {
-        std::unique_ptr<oClass> cls(new oClass(definition->values.empty() ? "" : definition->values[0].c_str()));
-        size_t first = 0;
-        if (!definition->subNodes.empty() && definition->subNodes[0]->name == "extends") {
-            const std::string &baseName = definition->subNodes[0]->values[0];
-            oInterface *base = oInterfaceManager::searchInterface(domain.c_str(), baseName.c_str());
-            if (!base) {
-                // A base must be defined earlier in the file: no database is made without it.
-                std::cout << "ERROR: Base class " << baseName << " of class " << cls->getName() << " not found."
-                          << std::endl;
-                return "";
-            }
-            cls->addBase(base);
-            first = 1;
-        } else {
-            cls->makePersistent();
-        }
-        for (size_t i = first; i < definition->subNodes.size(); ++i)
-            addMember(cls.get(), definition->subNodes[i], domain);
+    // Every class is registered before any is described, so that a reference to a class defined
+    // later in the file names it; a layout needs only classes defined earlier.
+    std::vector<std::pair<oClass *, const Node *>> classes;
+    for (const Node *definition : root->subNodes) {
+        std::unique_ptr<oClass> cls(new oClass(definition->valueAt(0).c_str()));
         if (oInterfaceManager::registerInterface(domain.c_str(), cls.get()))
-            cls.release();
+            classes.emplace_back(cls.release(), definition);
     }
+    for (const auto &entry : classes)
+        describe(entry.first, entry.second, domain);
     try {
+        // Creating replaces a database of the same name, and the one there may hold objects.
+        if (databaseExists(databasePath))
+            throw d_Error(3103);
         d_Database database;
         d_Project project;
         database.create(project, databasePath.c_str(), 100000, 50000, 10000, 5000);

@@ -15,9 +15,10 @@ public:
     TESSEL_OutputLanguage();
     ~TESSEL_OutputLanguage() override;
 
-    // Registers the classes in ODL order and creates the database at the path. A base class that
-    // is not defined earlier, or a database that cannot be created, is reported on the standard
-    // output and marks the run as failed. Answers the empty string.
+    // Registers the classes in ODL order and creates the database at the path. The tree must have
+    // passed SchemaCheck. A database that exists already (left as it is) or one that cannot be
+    // created is reported on the standard output and marks the run as failed. Answers the empty
+    // string.
     std::string translate(Node *root, std::string databasePath) override;
 
     // The member type code of an ODL literal type, or -1 for any other name.
@@ -27,8 +28,12 @@ public:
     bool succeeded() const { return created; }
 
 private:
+    // Whether a database is at the path (directory and name).
+    static bool databaseExists(const std::string &databasePath);
+    // Lays the class out as its definition says: its base (or the persistent part), then its members.
+    static void describe(oClass *cls, const Node *definition, const std::string &domain);
     // Adds the member an attribute or relationship node describes.
-    static void addMember(oClass *cls, Node *member, const std::string &domain);
+    static void addMember(oClass *cls, const Node *member, const std::string &domain);
 
     bool created;
 };

@@ -4,6 +4,7 @@
 
 #include "CPP_OutputLanguage.h"
 #include "ODL_InputLanguage.h"
+#include "SchemaCheck.h"
 #include "TESSEL_OutputLanguage.h"
 #include "tesselc.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     }
     // A syntax error ends the program inside parse, before any file is written.
     Node *root = odl.parse(source.get());
+    // A schema that cannot be honoured writes nothing either.
+    if (!SchemaCheck::accepts(root, argv[2]))
+        return 1;
 
     cpp.translate(root, argv[2]);
     schema.translate(root, argv[2]);

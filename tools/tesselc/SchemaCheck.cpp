@@ -1,0 +1,182 @@
+#include "SchemaCheck.h"
+
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "Node.h"
+#include "ParseRule.h"
+#include "TESSEL_OutputLanguage.h"
+
+namespace {
+
+const std::set<std::string> cKeywords = {
+    "alignas",   "alignof",      "and",          "and_eq",      "asm",         "auto",          "bitand",
+    "bitor",     "bool",         "break",        "case",        "catch",       "char",          "char8_t",
+    "char16_t",  "char32_t",     "class",        "compl",       "concept",     "const",         "consteval",
+    "constexpr", "constinit",    "const_cast",   "continue",    "co_await",    "co_return",     "co_yield",
+    "decltype",  "default",      "delete",       "do",          "double",      "dynamic_cast",  "else",
+    "enum",      "explicit",     "export",       "extern",      "false",       "float",         "for",
+    "friend",    "goto",         "if",           "inline",      "int",         "long",          "mutable",
+    "namespace", "new",          "noexcept",     "not",         "not_eq",      "nullptr",       "operator",
+    "or",        "or_eq",        "private",      "protected",   "public",      "register",      "reinterpret_cast",
+    "requires",  "return",       "short",        "signed",      "sizeof",      "static",        "static_assert",
+    "static_cast", "struct",     "switch",       "template",    "this",        "thread_local",  "throw",
+    "true",      "try",          "typedef",      "typeid",      "typename",    "union",         "unsigned",
+    "using",     "virtual",      "void",         "volatile",    "wchar_t",     "while",         "xor",
+    "xor_eq"};
+
+// What the engine's public headers declare at file scope, and the members of d_Object (and of its
+// base oStreamable) that a member of a generated class would hide from the engine's templates.
+const std::set<std::string> cEngineNames = {
+    "d_Association", "d_Binary",      "d_Boolean",       "d_Char",          "d_Collection",   "d_Database",
+    "d_Dictionary",  "d_Double",      "d_Error",         "d_Extent",        "d_Float",        "d_Iterator",
+    "d_Long",        "d_Object",      "d_Octet",         "d_Project",       "d_Ref",          "d_Ref_Any",
+    "d_Short",       "d_String",      "d_Transaction",   "d_ULong",         "d_UShort",       "d_Varray",
+    "db_error_entry", "db_errors",    "oArray",          "oCacheItem",      "oCacheManager",  "oCanStream",
+    "oClass",        "oCollBlock",    "oCollValue",      "oDataSeg",        "oDataSegInfo",   "oDomain",
+    "oDynaObject",   "oFile",         "oInterface",      "oInterfaceManager", "oIterator",
+    "oMember",       "oMemoryManager", "oMethod",        "oObjectId",       "oObjectManager", "oParameters",
+    "oProperty",     "oQItem",        "oQOperator",      "oQValue",         "oQValueBoolean", "oQValueLong",
+    "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",
+    "oQuery",        "oQueryCollector", "oQueryVisitor", "oRecordView",     "oRefRecord",     "oRefSeg",
+    "oRefSegInfo",   "oSQLLanguage",  "oSQLQuery",       "oSchemaManager",  "oSegment",       "oSegmentInfo",
+    "oStorage",      "oStreamable",   "oTessel",         "oWholeCopy",      "operPrec",       "pClass",
+    "pDatabase",     "pProperty",
+    // d_Object and oStreamable
+    "state", "oid", "transaction", "image", "description", "outTrans", "pinned", "toStream", "fromStream",
+    "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate", "d_onDelete", "newObject",
+    "mark_modified", "setMember", "setProperty", "getMember", "pin", "unpin", "setOutTrans", "isOutTrans",
+    "partSize", "walk", "releaseListedBlock", "refusedBlock", "refusedKind", "typeToStream", "typeFromStream",
+    "memberToStream", "memberFromStream", "valueFromStream"};
+
+// The engine's macros all begin so; a name of that form would be replaced in the header.
+const std::string cMacroPrefix = "TESSDB_";
+
+const std::string &nameOf(const Node *member)
+{
+    return member->valueAt(member->hasCollectionType() ? 0 : 1);
+}
+
+// An attribute's type, a relationship's target class, each a collection's element type.
+const std::string &typeOf(const Node *member)
+{
+    return member->hasCollectionType() ? member->subNodes.front()->valueAt(1) : member->valueAt(0);
+}
+
+// What the check knows of a class once it has passed: its base and its own members' names.
+struct CheckedClass {
+    std::string base;
+    std::set<std::string> members;
+};
+
+// Walks the definitions in order; every fault is the text of its line behind "ERROR: ".
+class Checker {
+public:
+    explicit Checker(const Node *root) : root(root)
+    {
+        for (const Node *definition : root->subNodes)
+            classNames.insert(definition->valueAt(0));
+    }
+
+    // The first fault, or the empty text.
+    std::string firstFault(const std::string &databasePath)
+    {
+        std::string directory, database;
+        ParseRule::extractPath(databasePath, directory, database);
+        if (database.empty())
+            return "Database path <" + databasePath + "> has no database name.";
+        for (const Node *definition : root->subNodes) {
+            std::string fault = classFault(definition);
+            if (!fault.empty())
+                return fault;
+        }
+        return std::string();
+    }
+
+private:
+    std::string classFault(const Node *definition)
+    {
+        const std::string &name = definition->valueAt(0);
+        if (SchemaCheck::isReserved(name))
+            return "Class name " + name + " is reserved.";
+        if (checked.count(name))
+            return "Class " + name + " defined twice.";
+        CheckedClass cls;
+        for (const Node *child : definition->subNodes) {
+            if (child->name == "extends") {
+                cls.base = child->valueAt(0);
+                if (!checked.count(cls.base))
+                    return "Base class " + cls.base + " of class " + name + " not found.";
+            } else if (child->name == "attribute" || child->name == "relationship" || child->name == "method") {
+                std::string fault = memberFault(name, cls, child);
+                if (!fault.empty())
+                    return fault;
+                cls.members.insert(nameOf(child));
+            }
+        }
+        checked[name] = cls;
+        return std::string();
+    }
+
+    std::string memberFault(const std::string &className, const CheckedClass &cls, const Node *member) const
+    {
+        const std::string &name = nameOf(member);
+        std::string where = " of class " + className;
+        // A class's own name inside it names its constructor.
+        if (SchemaCheck::isReserved(name) || name == className)
+            return "Member name " + name + where + " is reserved.";
+        if (cls.members.count(name))
+            return "Member " + name + where + " defined twice.";
+        std::string definer = baseDefining(cls.base, name);
+        if (!definer.empty())
+            return "Member " + name + where + " already defined in base class " + definer + ".";
+        const std::string &type = typeOf(member);
+        where = " of member " + name + where;
+        if (member->name == "relationship" && !classNames.count(type))
+            return "Class " + type + where + " not found.";
+        if (member->name != "attribute" || TESSEL_OutputLanguage::translateLiteral(type) >= 0)
+            return std::string();
+        if (!classNames.count(type))
+            return "Type " + type + where + " not found.";
+        // Collections hold values they copy, which persistent objects are not.
+        if (member->hasCollectionType())
+            return "Type " + type + where + " is a class: only a relationship can collect it.";
+        // An embedded object's size is part of the layout.
+        if (!checked.count(type))
+            return "Type " + type + where + " must be defined before " + className + ".";
+        return std::string();
+    }
+
+    // The base, or the base of a base, that has a member of the name; empty when none has.
+    std::string baseDefining(std::string base, const std::string &member) const
+    {
+        for (auto found = checked.find(base); found != checked.end(); found = checked.find(base)) {
+            if (found->second.members.count(member))
+                return base;
+            base = found->second.base;
+        }
+        return std::string();
+    }
+
+    const Node *root;
+    std::set<std::string> classNames;
+    // The classes that passed so far, by name.
+    std::map<std::string, CheckedClass> checked;
+};
+
+} // namespace
+
+bool SchemaCheck::accepts(const Node *root, const std::string &databasePath)
+{
+    std::string fault = Checker(root).firstFault(databasePath);
+    if (fault.empty())
+        return true;
+    std::cout << "ERROR: " << fault << std::endl;
+    return false;
+}
+
+bool SchemaCheck::isReserved(const std::string &name)
+{
+    return cKeywords.count(name) || cEngineNames.count(name) || name.compare(0, cMacroPrefix.size(), cMacroPrefix) == 0;
+}
