@@ -35,7 +35,7 @@ const std::set<std::string> cEngineNames = {
     "d_Short",       "d_String",      "d_Transaction",   "d_ULong",         "d_UShort",       "d_Varray",
     "db_error_entry", "db_errors",    "oArray",          "oCacheItem",      "oCacheManager",  "oCanStream",
     "oClass",        "oCollBlock",    "oCollValue",      "oDataSeg",        "oDataSegInfo",   "oDomain",
-    "oDynaObject",   "oFile",         "oInterface",      "oInterfaceManager", "oIterator",
+    "oDynaObject",   "oFile",         "oFileSystem",     "oInterface",      "oInterfaceManager", "oIterator",
     "oMember",       "oMemoryManager", "oMethod",        "oObjectId",       "oObjectManager", "oParameters",
     "oProperty",     "oQItem",        "oQOperator",      "oQValue",         "oQValueBoolean", "oQValueLong",
     "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",
