@@ -239,7 +239,8 @@ TEST_F(ReferenceTest, OutsideTransactionFlagKeepsLoadedObjectsThroughTheFirstPas
 }
 
 // An item whose d_afterNew reads, through a reference, an item listed (and so destroyed by the
-// first pass) before it, and refuses one price.
+// first pass) before it, and refuses one price. An application class adds no data members to the
+// generated class it derives from: what it needs lies outside its objects.
 class CheckingItem : public Item {
 public:
     bool d_afterNew() override
@@ -247,10 +248,12 @@ public:
         seenPrice = checked->price;
         return seenPrice != refusedPrice;
     }
-    d_Ref<Item> checked;
-    d_Long refusedPrice = -1;
+    static d_Ref<Item> checked;
+    static d_Long refusedPrice;
     static d_Long seenPrice;
 };
+d_Ref<Item> CheckingItem::checked;
+d_Long CheckingItem::refusedPrice = -1;
 d_Long CheckingItem::seenPrice = 0;
 
 // An order whose destructor reads the price of its first item, which its transaction may have
@@ -271,8 +274,9 @@ TEST_F(ReferenceTest, ATriggerFollowingAReferenceDuringCommitGetsALiveObject)
     d_Ref<Item> item = committedItem("checked", 8);
     transaction.begin();
     ASSERT_EQ(item->price, 8); // listed before the new object: the first pass destroys it first
-    CheckingItem *checking = new (database, "Item") CheckingItem;
-    checking->checked = item;
+    new (database, "Item") CheckingItem;
+    CheckingItem::checked = item;
+    CheckingItem::refusedPrice = -1;
     transaction.commit();
     EXPECT_EQ(CheckingItem::seenPrice, 8);
     EXPECT_EQ(transaction.objects.getCount(), 0u);
@@ -283,9 +287,9 @@ TEST_F(ReferenceTest, AReferenceToAnObjectAFailedCommitDestroyedLoadsItAgain)
     d_Ref<Item> item = committedItem("clean", 3);
     transaction.begin();
     ASSERT_EQ(item->price, 3);
-    CheckingItem *refusing = new (database, "Item") CheckingItem;
-    refusing->checked = item;
-    refusing->refusedPrice = 3;
+    new (database, "Item") CheckingItem;
+    CheckingItem::checked = item;
+    CheckingItem::refusedPrice = 3;
     EXPECT_THROW(transaction.commit(), d_Error);
     // The first pass destroyed the clean item while the transaction stays registered and active.
     ASSERT_EQ(transaction.getState(), d_Transaction::committing);
