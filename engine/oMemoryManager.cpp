@@ -23,8 +23,8 @@ const bool cPooled = false;
 const bool cPooled = true;
 #endif
 
-// Static destructors of every file may give blocks back at exit, whatever order they run in: the
-// pool is never destroyed.
+// Built at compile time, so that the first static constructor that allocates finds it ready, and
+// never destroyed: static destructors of every file may give blocks back at exit, in any order.
 union LastingPool {
     constexpr LastingPool() : pool() {}
     ~LastingPool() {}
