@@ -1,4 +1,8 @@
 // The one gateway to the C heap for engine memory (buffers, array slots, persistent objects).
+// Blocks of up to oSlabPool::cLargestBlock bytes come from the size-class slabs of one pool that
+// lasts as long as the process, larger ones from the C heap. A build with AddressSanitizer takes
+// every block from the C heap, so that the sanitizer sees each one on its own. Single-threaded, as
+// the engine is: no operation takes a lock.
 #ifndef TESSDB_OMEMORYMANAGER_H
 #define TESSDB_OMEMORYMANAGER_H
 
@@ -9,6 +13,7 @@
 class TESSDB_API oMemoryManager {
 public:
     // Each answers null when the heap cannot serve the request; a failed realloc keeps the block.
+    // A block from any of them, of any size, may be resized or freed by the others.
     static void *alloc(size_t size);
     static void *realloc(void *block, size_t size);
     static void free(void *block);

@@ -1,7 +1,6 @@
 #include "Driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,35 +8,39 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Files.h"
+#include "Scenarios.h"
 
 namespace fs = std::filesystem;
 
+const char *const Driver::cCustomers = "customers";
+const char *const Driver::cInvoices = "invoices";
+
 namespace {
 
-const char *const cScenarioNames[Driver::cScenarios] = {
-    "1 create, commit",
-    "2 count code = K",
-    "3 select, load each",
-    "4 path code = K",
-    "5 load, modify, commit",
-    "6 reopen, count",
-};
+// The systems compared, in the order of the table's columns: this engine, the limit of its mapped
+// records, and SQLite tuned as this engine writes, with its defaults, and mapping its file.
+const char *const cOwn = "tessdb";
+const char *const cLimit = "limit";
+const std::vector<std::string> cSqlites = {"sqlite", "sqlite-default", "sqlite-mmap"};
+const std::vector<std::string> cSystems = {cOwn, cLimit, "sqlite", "sqlite-default", "sqlite-mmap"};
 
-// Sizes from this one on must not be slower than SQLite.
-const uint32_t cRatioTargetFrom = 100000;
-const double cRatioTarget = 1.0;
+// Sizes from this one on are held to the targets; smaller ones take too little time to judge.
+const uint32_t cTargetsFrom = 100000;
 const double cScalingTarget = 1.5;
-const double cPeakTargetMegabytes = 600;
+const double cHeapMargin = 1.1;
 
-// The objects a scenario's time is shared by: invoices in the path scenario, customers elsewhere.
 double perObjectMicroseconds(double seconds, uint32_t size)
 {
     return seconds * 1e6 / size;
+}
+
+double megabytes(double kilobytes)
+{
+    return kilobytes / 1024.0;
 }
 
 template <class T> T middleOf(std::vector<T> values)
@@ -48,22 +51,17 @@ template <class T> T middleOf(std::vector<T> values)
     return values[values.size() / 2];
 }
 
-// Touches every page of a new anonymous mapping once: the cost of memory that a process has not
-// used before, which every object, image and record of a large transaction pays.
-double timeFreshPages()
+std::string number(double value, const char *format = "%.2f")
 {
-    const size_t length = 64u << 20;
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    void *memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return 0;
-    volatile char *bytes = static_cast<char *>(memory);
-    auto start = std::chrono::steady_clock::now();
-    for (size_t at = 0; at < length; at += page)
-        bytes[at] = 1;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::munmap(memory, length);
-    return seconds * 1e6 / double(length / page);
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A target as the table shows it: the multiple, or a dash where none applies.
+std::string target(double multiple)
+{
+    return multiple > 0 ? number(multiple, "%g") : "-";
 }
 
 } // namespace
@@ -77,14 +75,9 @@ bool Driver::Key::operator<(const Key &other) const
     return system < other.system;
 }
 
-const std::vector<std::string> &Driver::systems()
-{
-    static const std::vector<std::string> all = {"tessdb", "sqlite", "sqlite-default"};
-    return all;
-}
-
-Driver::Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs)
-    : work(workDirectory), sizes(sizes), runs(runs)
+Driver::Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs,
+               uint64_t heldCustomerBytes)
+    : work(workDirectory), sizes(sizes), runs(runs), heldCustomerBytes(heldCustomerBytes)
 {
 }
 
@@ -127,19 +120,18 @@ Driver::Report Driver::runChild(const std::string &system, const std::string &se
 
 void Driver::record(const Report &report, uint32_t size, const std::string &system)
 {
-    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario) {
-        std::string number = std::to_string(scenario);
-        auto seconds = report.find("seconds" + number);
+    for (size_t scenario = 0; scenario < scenarios().size(); ++scenario) {
+        std::string index = std::to_string(scenario);
+        auto seconds = report.find("seconds" + index);
         if (seconds == report.end())
             continue;
         Runs &runs = measured[Key{scenario, size, system}];
         runs.seconds.push_back(seconds->second);
-        runs.results.push_back(uint64_t(report.at("result" + number)));
-        runs.faults.push_back(report.at("faults" + number));
-        auto peak = report.find("peak" + number);
-        if (peak != report.end())
-            runs.peakKilobytes.push_back(peak->second);
-        auto bytes = report.find("bytes" + number);
+        runs.results.push_back(uint64_t(report.at("result" + index)));
+        runs.heapStart.push_back(report.at("heapStart" + index));
+        runs.heap.push_back(report.at("heap" + index));
+        runs.mapped.push_back(report.at("mapped" + index));
+        auto bytes = report.find("bytes" + index);
         if (bytes != report.end())
             runs.bytes = uint64_t(bytes->second);
     }
@@ -147,20 +139,24 @@ void Driver::record(const Report &report, uint32_t size, const std::string &syst
 
 void Driver::runAll()
 {
-    freshPageMicroseconds = timeFreshPages();
+    const std::vector<Scenario> &all = scenarios();
     for (uint32_t size : sizes) {
         std::cerr << "N = " << size << ", run" << std::flush;
         for (unsigned run = 1; run <= runs; ++run) {
             std::cerr << " " << run << std::flush;
             // The systems take turns, so that a slow spell of the machine falls on all of them.
-            for (const std::string &system : systems()) {
+            for (const std::string &system : cSystems) {
                 std::string customers = work + "/" + system + "-customers";
                 std::string invoices = work + "/" + system + "-invoices";
                 makeEmptyDirectory(customers);
                 makeEmptyDirectory(invoices);
-                record(runChild(system, "session", size, customers), size, system);
-                record(runChild(system, "paths", size, invoices), size, system);
-                record(runChild(system, "reopen", size, customers), size, system);
+                record(runChild(system, cCustomers, size, customers), size, system);
+                record(runChild(system, cInvoices, size, invoices), size, system);
+                for (size_t scenario = 0; scenario < all.size(); ++scenario)
+                    if (all[scenario].fresh)
+                        record(runChild(system, std::to_string(scenario), size,
+                                        all[scenario].onInvoices() ? invoices : customers),
+                               size, system);
                 fs::remove_all(customers);
                 fs::remove_all(invoices);
             }
@@ -169,97 +165,143 @@ void Driver::runAll()
     }
 }
 
-double Driver::median(const Key &key) const
+const Driver::Runs *Driver::runsOf(size_t scenario, uint32_t size, const std::string &system) const
 {
-    return middleOf(measured.at(key).seconds);
+    // The limit's writes are the engine's own, already in this engine's column.
+    if (system == cLimit && !scenarios()[scenario].hasLimit())
+        return nullptr;
+    auto found = measured.find(Key{scenario, size, system});
+    return found == measured.end() ? nullptr : &found->second;
 }
 
-double Driver::medianFaults(const Key &key) const
+double Driver::seconds(size_t scenario, uint32_t size, const std::string &system) const
 {
-    return middleOf(measured.at(key).faults);
+    const Runs *found = runsOf(scenario, size, system);
+    return found ? middleOf(found->seconds) : 0;
 }
 
-double Driver::medianPeak(uint32_t size, const std::string &system) const
+double Driver::bestSqlite(size_t scenario, uint32_t size) const
 {
-    return middleOf(measured.at(Key{1, size, system}).peakKilobytes);
+    double best = seconds(scenario, size, cSqlites.front());
+    for (const std::string &sqlite : cSqlites)
+        best = std::min(best, seconds(scenario, size, sqlite));
+    return best;
 }
 
-bool Driver::resultsAgree(unsigned scenario, uint32_t size) const
+bool Driver::resultsAgree(size_t scenario, uint32_t size) const
 {
-    uint64_t own = measured.at(Key{scenario, size, "tessdb"}).results.front();
-    for (const std::string &system : systems())
-        for (uint64_t result : measured.at(Key{scenario, size, system}).results)
-            if (result != own)
-                return false;
+    uint64_t own = runsOf(scenario, size, cOwn)->results.front();
+    for (const std::string &system : cSystems)
+        if (const Runs *found = runsOf(scenario, size, system))
+            for (uint64_t result : found->results)
+                if (result != own)
+                    return false;
     return true;
+}
+
+double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &system) const
+{
+    const Runs *found = runsOf(scenario, size, system);
+    if (!found)
+        return 0;
+    std::vector<double> added;
+    for (size_t run = 0; run < found->heap.size(); ++run)
+        added.push_back((found->heap[run] - found->heapStart[run]) * 1024.0 / size);
+    return middleOf(added);
+}
+
+void Driver::printScenarios() const
+{
+    std::printf("\nMedian of %u runs per cell; times in milliseconds. The scenarios of a database run in turn in\n"
+                "the process that made it; \"reopen\" scenarios each in a new process, whose time includes the\n"
+                "open. limit: a plain loop over this engine's mapped records (count: read the field and compare;\n"
+                "load: one allocation and a copy of the members per object). SQLite: journal_mode=OFF,\n"
+                "synchronous=OFF; default: its default settings; mmap: as the first, with the whole file mapped.\n"
+                "x limit = tessdb / limit; x SQLite = tessdb / the best of the three SQLite settings; target: the\n"
+                "largest of each allowed, held from N = %u on. Heap and mapped: this engine's peaks, in MB.\n\n",
+                runs, cTargetsFrom);
+    std::printf("%-30s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %-6s %s\n", "scenario", "N", "tessdb",
+                "limit", "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "heap", "mapped",
+                "result", "verdict");
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t scenario = 0; scenario < all.size(); ++scenario) {
+        const Scenario &row = all[scenario];
+        if (sizes.size() > 1)
+            std::printf("\n");
+        for (uint32_t size : sizes) {
+            double own = seconds(scenario, size, cOwn);
+            double limit = seconds(scenario, size, cLimit);
+            double best = bestSqlite(scenario, size);
+            const Runs &ownRuns = *runsOf(scenario, size, cOwn);
+            std::string verdict = "-";
+            if (size >= cTargetsFrom) {
+                bool limitMet = !row.hasLimit() || own <= row.limitTarget * limit;
+                bool sqliteMet = row.sqliteTarget == 0 || own <= row.sqliteTarget * best;
+                verdict = limitMet && sqliteMet ? "met" : "NOT met";
+            }
+            std::printf("%-30s %8u %9.2f %9s %7s %9.2f %9.2f %9.2f %8.2f %9s %7.3f %7.1f %7.1f %-6s %s\n", row.name,
+                        size, own * 1e3, row.hasLimit() ? number(limit * 1e3).c_str() : "-",
+                        row.hasLimit() ? number(own / limit).c_str() : "-", seconds(scenario, size, "sqlite") * 1e3,
+                        seconds(scenario, size, "sqlite-default") * 1e3, seconds(scenario, size, "sqlite-mmap") * 1e3,
+                        own / best, (target(row.limitTarget) + ", " + target(row.sqliteTarget)).c_str(),
+                        perObjectMicroseconds(own, size), megabytes(middleOf(ownRuns.heap)),
+                        megabytes(middleOf(ownRuns.mapped)), resultsAgree(scenario, size) ? "agree" : "DIFFER",
+                        verdict.c_str());
+        }
+    }
+}
+
+void Driver::printScaling() const
+{
+    uint32_t smallest = sizes.front();
+    uint32_t largest = sizes.back();
+    std::printf("\nTime per object of tessdb at N = %u against N = %u (target <= %.1f):\n", largest, smallest,
+                cScalingTarget);
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t scenario = 0; scenario < all.size(); ++scenario) {
+        double growth = perObjectMicroseconds(seconds(scenario, largest, cOwn), largest) /
+                        perObjectMicroseconds(seconds(scenario, smallest, cOwn), smallest);
+        std::printf("  %-30s %6.2f  %s\n", all[scenario].name, growth, growth <= cScalingTarget ? "met" : "NOT met");
+    }
+}
+
+void Driver::printMemory() const
+{
+    std::printf("\nPeak memory while the scenario ran (median, MB): heap (anonymous pages) and mapped files;\n"
+                "heap B/obj: the peak heap over the heap at the scenario's start, divided by N; file B/obj: growth\n"
+                "of the database files over the empty database, divided by N.\n");
+    std::printf("%-30s %-15s %8s %9s %9s %11s %11s\n", "scenario", "system", "N", "heap", "mapped", "heap B/obj",
+                "file B/obj");
+    const std::vector<Scenario> &all = scenarios();
+    size_t freshLoad = 0;
+    for (size_t scenario = 0; scenario < all.size(); ++scenario) {
+        const Scenario &row = all[scenario];
+        if (row.action == Action::load && row.fresh)
+            freshLoad = scenario;
+        if (row.action != Action::create && !(row.action == Action::load && row.fresh))
+            continue;
+        for (uint32_t size : sizes)
+            for (const std::string &system : cSystems)
+                if (const Runs *found = runsOf(scenario, size, system)) {
+                    std::string fileBytes = row.action == Action::create ? number(double(found->bytes) / size, "%.1f")
+                                                                          : "-";
+                    std::printf("%-30s %-15s %8u %9.1f %9.1f %11.1f %11s\n", row.name, system.c_str(), size,
+                                megabytes(middleOf(found->heap)), megabytes(middleOf(found->mapped)),
+                                heapPerObject(scenario, size, system), fileBytes.c_str());
+                }
+    }
+    uint32_t largest = sizes.back();
+    double held = heapPerObject(freshLoad, largest, cOwn);
+    double allowed = double(heldCustomerBytes) * cHeapMargin;
+    std::printf("\nHeap per loaded customer of tessdb at N = %u (%s): %.1f bytes, target <= %.1f (the object and its\n"
+                "three 64-byte string buffers, %llu bytes, plus %.0f%%): %s\n",
+                largest, all[freshLoad].name, held, allowed, static_cast<unsigned long long>(heldCustomerBytes),
+                (cHeapMargin - 1) * 100, held <= allowed ? "met" : "NOT met");
 }
 
 void Driver::printTable() const
 {
-    std::printf("\nMedian of %u runs per cell; times in milliseconds. Scenarios 1, 2, 3 and 5 run in turn in one\n"
-                "process on one database, 4 in a process of its own, 6 in a new process on the database of 5.\n",
-                runs);
-    std::printf("ratio = tessdb / SQLite (journal_mode=OFF, synchronous=OFF); SQLite default settings for reference.\n\n");
-    std::printf("%-24s %9s %11s %11s %7s %14s %12s  %s\n", "scenario", "N", "tessdb", "SQLite", "ratio",
-                "SQLite default", "tessdb us/obj", "results");
-    bool ratiosMet = true;
-    bool ratiosTargeted = false;
-    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario)
-        for (uint32_t size : sizes) {
-            double own = median(Key{scenario, size, "tessdb"});
-            double sqlite = median(Key{scenario, size, "sqlite"});
-            double plain = median(Key{scenario, size, "sqlite-default"});
-            double ratio = own / sqlite;
-            if (size >= cRatioTargetFrom) {
-                ratiosTargeted = true;
-                ratiosMet = ratiosMet && ratio <= cRatioTarget;
-            }
-            std::printf("%-24s %9u %11.2f %11.2f %7.2f %14.2f %12.3f  %s\n", cScenarioNames[scenario - 1], size,
-                        own * 1e3, sqlite * 1e3, ratio, plain * 1e3, perObjectMicroseconds(own, size),
-                        resultsAgree(scenario, size) ? "agree" : "DIFFER");
-        }
-
-    uint32_t smallest = sizes.front();
-    uint32_t largest = sizes.back();
-    bool scalingMet = true;
-    std::printf("\nTime per object of tessdb at N = %u against N = %u (target <= %.1f):\n", largest, smallest,
-                cScalingTarget);
-    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario) {
-        double growth = perObjectMicroseconds(median(Key{scenario, largest, "tessdb"}), largest) /
-                        perObjectMicroseconds(median(Key{scenario, smallest, "tessdb"}), smallest);
-        if (growth > cScalingTarget)
-            scalingMet = false;
-        std::printf("  %-24s %6.2f\n", cScenarioNames[scenario - 1], growth);
-    }
-
-    std::printf("\nScenario 1: peak memory of the process when it has committed (median, MB), and database bytes\n");
-    std::printf("per object");
-    std::printf(" (growth of the database files over the empty database, divided by N):\n");
-    std::printf("%9s %12s %12s %16s %16s\n", "N", "tessdb MB", "SQLite MB", "tessdb B/obj", "SQLite B/obj");
-    double largestPeak = 0;
-    for (uint32_t size : sizes) {
-        double ownPeak = medianPeak(size, "tessdb") / 1024.0;
-        if (size == largest)
-            largestPeak = ownPeak;
-        std::printf("%9u %12.1f %12.1f %16.1f %16.1f\n", size, ownPeak, medianPeak(size, "sqlite") / 1024.0,
-                    double(measured.at(Key{1, size, "tessdb"}).bytes) / size,
-                    double(measured.at(Key{1, size, "sqlite"}).bytes) / size);
-    }
-
-    std::printf("\nPages each process was given (minor page faults) per object at N = %u, median; the first touch\n"
-                "of a fresh 4 KiB page took %.1f us on this machine:\n",
-                largest, freshPageMicroseconds);
-    std::printf("  %-24s %12s %12s\n", "scenario", "tessdb", "SQLite");
-    for (unsigned scenario = 1; scenario <= cScenarios; ++scenario)
-        std::printf("  %-24s %12.4f %12.4f\n", cScenarioNames[scenario - 1],
-                    medianFaults(Key{scenario, largest, "tessdb"}) / largest,
-                    medianFaults(Key{scenario, largest, "sqlite"}) / largest);
-
-    std::printf("\nTargets:\n");
-    std::printf("  tessdb at most SQLite's time from N = %u on: %s\n", cRatioTargetFrom,
-                !ratiosTargeted ? "no such size run" : ratiosMet ? "met" : "NOT met");
-    std::printf("  time per object within %.1fx from N = %u to N = %u: %s\n", cScalingTarget, smallest, largest,
-                scalingMet ? "met" : "NOT met");
-    std::printf("  peak memory of scenario 1 at N = %u under %.0f MB: %s\n", largest, cPeakTargetMegabytes,
-                largestPeak < cPeakTargetMegabytes ? "met" : "NOT met");
+    printScenarios();
+    printScaling();
+    printMemory();
 }

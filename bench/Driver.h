@@ -1,9 +1,9 @@
 // Runs the scenarios of every system in child processes, a number of times per size, and prints
-// the medians side by side.
+// the medians side by side with the targets this engine is held to.
 //
-// One run of a system is three processes: a session that creates a database and runs scenarios
-// 1, 2, 3 and 5 on it in turn; a session that creates the invoices of the path scenario and runs
-// scenario 4; and a process that reopens the first database and runs scenario 6.
+// One run of a system is a session on a new customers' database (its scenarios in table order), a
+// session on a new invoices' database, and then a new process per fresh scenario, each opening the
+// database that the sessions left.
 #ifndef TESSBENCH_DRIVER_H
 #define TESSBENCH_DRIVER_H
 
@@ -12,29 +12,34 @@
 #include <string>
 #include <vector>
 
+struct Scenario;
+
 class Driver {
 public:
-    Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs);
+    // The two sessions of a run; a fresh process is named by its scenario's number.
+    static const char *const cCustomers;
+    static const char *const cInvoices;
+
+    // heldCustomerBytes: what a loaded customer may take of the heap (the heap target).
+    Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs,
+           uint64_t heldCustomerBytes);
 
     void runAll();
     void printTable() const;
 
-    // The systems compared, in the order of the table's columns.
-    static const std::vector<std::string> &systems();
-    static const unsigned cScenarios = 6;
-
 private:
     struct Key {
-        unsigned scenario;
+        size_t scenario;
         uint32_t size;
         std::string system;
         bool operator<(const Key &other) const;
     };
-    // What the runs of one scenario reported.
+    // What the runs of one scenario reported; memory in kilobytes.
     struct Runs {
         std::vector<double> seconds;
-        std::vector<double> faults;
-        std::vector<double> peakKilobytes;
+        std::vector<double> heapStart;
+        std::vector<double> heap;
+        std::vector<double> mapped;
         std::vector<uint64_t> results;
         uint64_t bytes = 0;
     };
@@ -44,17 +49,24 @@ private:
     Report runChild(const std::string &system, const std::string &session, uint32_t size,
                     const std::string &directory) const;
     void record(const Report &report, uint32_t size, const std::string &system);
-    double median(const Key &key) const;
-    double medianFaults(const Key &key) const;
-    double medianPeak(uint32_t size, const std::string &system) const;
-    bool resultsAgree(unsigned scenario, uint32_t size) const;
+    // The runs of a system in a scenario; null for a system the scenario does not compare.
+    const Runs *runsOf(size_t scenario, uint32_t size, const std::string &system) const;
+    double seconds(size_t scenario, uint32_t size, const std::string &system) const;
+    // The best of the SQLite settings.
+    double bestSqlite(size_t scenario, uint32_t size) const;
+    bool resultsAgree(size_t scenario, uint32_t size) const;
+    // Median bytes of heap per object that the scenario added to what the process held.
+    double heapPerObject(size_t scenario, uint32_t size, const std::string &system) const;
+
+    void printScenarios() const;
+    void printScaling() const;
+    void printMemory() const;
 
     std::string work;
     std::vector<uint32_t> sizes;
     unsigned runs;
+    uint64_t heldCustomerBytes;
     std::map<Key, Runs> measured;
-    // What the first touch of a fresh page of memory costs on this machine, in microseconds.
-    double freshPageMicroseconds = 0;
 };
 
 #endif

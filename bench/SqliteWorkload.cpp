@@ -1,6 +1,8 @@
 #include "SqliteWorkload.h"
 
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -13,6 +15,38 @@ const char *const cSchema =
     "CREATE TABLE invoice(id INTEGER PRIMARY KEY, number INTEGER, customer INTEGER REFERENCES customer(id));"
     "CREATE TABLE invoice_product(invoice INTEGER REFERENCES invoice(id), position INTEGER,"
     " product INTEGER REFERENCES product(id));";
+
+// The columns of a customer, in the order customerAt reads them.
+#define CUSTOMER_COLUMNS "customer.name, customer.surname, customer.age, customer.code, customer.notes"
+
+// SQLite maps no more than its build allows; asking for more gets that much.
+const char *const cMapEverything = "PRAGMA mmap_size=1099511627776";
+
+// The objects an application of SQLite builds from its rows: the sample classes' members.
+struct CustomerObject {
+    std::string name;
+    std::string surname;
+    int16_t age;
+    uint32_t code;
+    std::string notes;
+
+    uint64_t sum() const { return customerSum(code, age, name.size(), surname.size(), notes.size()); }
+};
+
+struct InvoiceObject {
+    uint32_t number;
+    const CustomerObject *customer;
+
+    uint64_t sum() const { return invoiceSum(number, customer->sum()); }
+};
+
+// What one transaction has loaded, released with it.
+struct Loaded {
+    std::vector<std::unique_ptr<CustomerObject>> customers;
+    std::vector<std::unique_ptr<InvoiceObject>> invoices;
+    // The customers built so far by row id, so that each is built once.
+    std::unordered_map<int64_t, const CustomerObject *> customerOfRow;
+};
 
 void check(sqlite3 *connection, int result, const char *what)
 {
@@ -40,11 +74,19 @@ public:
         check(connection, result, "step");
         return result == SQLITE_ROW;
     }
+    // Steps to the one row that a lookup by key must find.
+    void stepToRow()
+    {
+        if (!step())
+            throw std::runtime_error("sqlite: a row looked up by its key is missing");
+    }
+    // Ready for the next bindings.
+    void reset() { sqlite3_reset(statement); }
     // Runs a statement that yields no row, ready for the next bindings.
     void run()
     {
         step();
-        sqlite3_reset(statement);
+        reset();
     }
     void bind(int column, int64_t value) { check(connection, sqlite3_bind_int64(statement, column, value), "bind"); }
     void bind(int column, const char *text)
@@ -52,11 +94,18 @@ public:
         check(connection, sqlite3_bind_text(statement, column, text, -1, SQLITE_STATIC), "bind");
     }
     int64_t integer(int column) const { return sqlite3_column_int64(statement, column); }
-    // Bytes of a text column, read as text.
-    uint64_t textLength(int column) const
+    std::string text(int column) const
     {
-        sqlite3_column_text(statement, column);
-        return uint64_t(sqlite3_column_bytes(statement, column));
+        const unsigned char *characters = sqlite3_column_text(statement, column);
+        return std::string(reinterpret_cast<const char *>(characters), size_t(sqlite3_column_bytes(statement, column)));
+    }
+
+    // The customer whose CUSTOMER_COLUMNS begin at the column.
+    std::unique_ptr<CustomerObject> customerAt(int first) const
+    {
+        return std::unique_ptr<CustomerObject>(new CustomerObject{text(first), text(first + 1),
+                                                                  int16_t(integer(first + 2)),
+                                                                  uint32_t(integer(first + 3)), text(first + 4)});
     }
 
 private:
@@ -64,7 +113,7 @@ private:
     sqlite3_stmt *statement;
 };
 
-SqliteWorkload::SqliteWorkload(bool tuned) : tuned(tuned), connection(nullptr) {}
+SqliteWorkload::SqliteWorkload(Settings settings) : settings(settings), connection(nullptr) {}
 
 SqliteWorkload::~SqliteWorkload()
 {
@@ -89,8 +138,15 @@ void SqliteWorkload::open(const std::string &directory)
     std::string path = directory + cFileName;
     int result = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     check(connection, result, "open");
-    if (tuned)
-        execute("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    if (settings == defaults)
+        return;
+    execute("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    if (settings == mapped) {
+        execute(cMapEverything);
+        Statement granted(connection, "PRAGMA mmap_size");
+        if (!granted.step() || granted.integer(0) == 0)
+            throw std::runtime_error("sqlite: this build of SQLite maps no file");
+    }
 }
 
 void SqliteWorkload::insertCustomers(uint32_t count)
@@ -155,12 +211,14 @@ uint64_t SqliteWorkload::countCustomersWithCode(uint32_t code)
 uint64_t SqliteWorkload::readAllCustomers()
 {
     uint64_t sum = 0;
+    Loaded loaded;
     execute("BEGIN");
     {
-        Statement query(connection, "SELECT name, surname, age, code, notes FROM customer");
-        while (query.step())
-            sum += customerSum(uint32_t(query.integer(3)), int32_t(query.integer(2)), query.textLength(0),
-                               query.textLength(1), query.textLength(4));
+        Statement query(connection, "SELECT " CUSTOMER_COLUMNS " FROM customer");
+        while (query.step()) {
+            loaded.customers.push_back(query.customerAt(0));
+            sum += loaded.customers.back()->sum();
+        }
     }
     execute("COMMIT");
     return sum;
@@ -176,21 +234,71 @@ uint64_t SqliteWorkload::countInvoicesOfCode(uint32_t code)
 uint64_t SqliteWorkload::updateAllCustomers()
 {
     uint64_t sum = 0;
+    Loaded loaded;
     execute("BEGIN");
     {
-        Statement query(connection, "SELECT id, name, surname, age, code, notes FROM customer");
+        Statement query(connection, "SELECT customer.id, " CUSTOMER_COLUMNS " FROM customer");
         Statement update(connection, "UPDATE customer SET code = ? WHERE id = ?");
         while (query.step()) {
-            // Every member is loaded, as an object would be.
-            query.textLength(1);
-            query.textLength(2);
-            query.textLength(5);
-            query.integer(3);
-            int64_t code = query.integer(4) + cCodeShift;
-            update.bind(1, code);
+            loaded.customers.push_back(query.customerAt(1));
+            CustomerObject &customer = *loaded.customers.back();
+            customer.code += cCodeShift;
+            update.bind(1, customer.code);
             update.bind(2, query.integer(0));
             update.run();
-            sum += uint64_t(code);
+            sum += customer.code;
+        }
+    }
+    execute("COMMIT");
+    return sum;
+}
+
+uint64_t SqliteWorkload::joinInvoices()
+{
+    uint64_t sum = 0;
+    Loaded loaded;
+    execute("BEGIN");
+    {
+        Statement query(connection, "SELECT invoice.number, invoice.customer, " CUSTOMER_COLUMNS
+                                    " FROM invoice JOIN customer ON customer.id = invoice.customer"
+                                    " ORDER BY invoice.id");
+        while (query.step()) {
+            const CustomerObject *&customer = loaded.customerOfRow[query.integer(1)];
+            if (!customer) {
+                loaded.customers.push_back(query.customerAt(2));
+                customer = loaded.customers.back().get();
+            }
+            loaded.invoices.emplace_back(new InvoiceObject{uint32_t(query.integer(0)), customer});
+            sum += loaded.invoices.back()->sum();
+        }
+    }
+    execute("COMMIT");
+    return sum;
+}
+
+uint64_t SqliteWorkload::visitInvoices(const std::vector<uint32_t> &positions)
+{
+    uint64_t sum = 0;
+    Loaded loaded;
+    execute("BEGIN");
+    {
+        Statement invoiceOfRow(connection, "SELECT number, customer FROM invoice WHERE id = ?");
+        Statement customerOfRow(connection, "SELECT " CUSTOMER_COLUMNS " FROM customer WHERE id = ?");
+        for (uint32_t position : positions) {
+            // Row ids count from 1.
+            invoiceOfRow.bind(1, int64_t(position) + 1);
+            invoiceOfRow.stepToRow();
+            const CustomerObject *&customer = loaded.customerOfRow[invoiceOfRow.integer(1)];
+            if (!customer) {
+                customerOfRow.bind(1, invoiceOfRow.integer(1));
+                customerOfRow.stepToRow();
+                loaded.customers.push_back(customerOfRow.customerAt(0));
+                customerOfRow.reset();
+                customer = loaded.customers.back().get();
+            }
+            loaded.invoices.emplace_back(new InvoiceObject{uint32_t(invoiceOfRow.integer(0)), customer});
+            invoiceOfRow.reset();
+            sum += loaded.invoices.back()->sum();
         }
     }
     execute("COMMIT");

@@ -1,5 +1,6 @@
 // The scenarios on SQLite: the sample schema as tables, prepared statements, one transaction per
-// scenario. A reference is the row id of the row it names.
+// scenario. A reference is the row id of the row it names. Loading builds a C++ object per row
+// with the members of the sample class (strings as std::string), as an application would.
 #ifndef TESSBENCH_SQLITEWORKLOAD_H
 #define TESSBENCH_SQLITEWORKLOAD_H
 
@@ -9,8 +10,16 @@
 
 class SqliteWorkload : public Workload {
 public:
-    // Tuned: no journal and no syncing, the way this engine writes; otherwise SQLite's defaults.
-    explicit SqliteWorkload(bool tuned);
+    enum Settings {
+        // No journal and no syncing, the way this engine writes; otherwise SQLite's defaults.
+        tuned,
+        // SQLite's defaults.
+        defaults,
+        // Tuned, and the whole file mapped into memory: SQLite's fastest reading.
+        mapped,
+    };
+
+    explicit SqliteWorkload(Settings settings);
     ~SqliteWorkload() override;
 
     void createEmpty(const std::string &directory) override;
@@ -21,6 +30,10 @@ public:
     uint64_t readAllCustomers() override;
     uint64_t countInvoicesOfCode(uint32_t code) override;
     uint64_t updateAllCustomers() override;
+    // One query that joins each invoice to its customer.
+    uint64_t joinInvoices() override;
+    // Two lookups by key per invoice: the invoice's row, then its customer's unless already built.
+    uint64_t visitInvoices(const std::vector<uint32_t> &positions) override;
 
 private:
     class Statement;
@@ -29,7 +42,7 @@ private:
     void insertCustomers(uint32_t count);
     uint64_t countOfCode(const char *sql, uint32_t code);
 
-    bool tuned;
+    Settings settings;
     sqlite3 *connection;
 };
 

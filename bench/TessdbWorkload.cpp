@@ -28,9 +28,30 @@ std::string predicateOfCode(const char *path, uint32_t code)
     return std::string(path) + " = " + std::to_string(code);
 }
 
+uint64_t sumOf(const Customer &customer)
+{
+    return customerSum(customer.code, customer.age, customer.name.length(), customer.surname.length(),
+                       customer.notes.length());
+}
+
+// Loads the invoice and, through its reference, its customer.
+uint64_t invoiceAndCustomer(d_Ref<Invoice> &reference)
+{
+    Invoice *invoice = reference.ptr();
+    Customer *customer = invoice ? invoice->ownCustomer.ptr() : nullptr;
+    if (!customer)
+        throw std::runtime_error("tessdb: an invoice or its customer does not load");
+    return invoiceSum(invoice->number, sumOf(*customer));
+}
+
 } // namespace
 
 TessdbWorkload::TessdbWorkload(const std::string &emptyDatabase) : emptyDatabase(emptyDatabase) {}
+
+uint64_t TessdbWorkload::heldCustomerBytes()
+{
+    return sizeof(Customer) + 3 * uint64_t(d_String().getCapacity());
+}
 
 void TessdbWorkload::createEmpty(const std::string &directory)
 {
@@ -97,8 +118,7 @@ uint64_t TessdbWorkload::readAllCustomers()
     d_Transaction transaction;
     transaction.begin();
     forEachCustomer([&sum](Customer &customer) {
-        sum += customerSum(customer.code, customer.age, customer.name.length(), customer.surname.length(),
-                           customer.notes.length());
+        sum += sumOf(customer);
     });
     transaction.commit();
     return sum;
@@ -122,4 +142,40 @@ uint64_t TessdbWorkload::updateAllCustomers()
     });
     transaction.commit();
     return sum;
+}
+
+template <class Work> uint64_t TessdbWorkload::withEveryInvoice(Work work)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    d_Extent<Invoice> invoices(&database);
+    d_Iterator<d_Ref<Invoice>> all = invoices.select("");
+    uint64_t sum = work(all);
+    transaction.commit();
+    return sum;
+}
+
+uint64_t TessdbWorkload::joinInvoices()
+{
+    return withEveryInvoice([](d_Iterator<d_Ref<Invoice>> &all) {
+        uint64_t sum = 0;
+        d_Ref<Invoice> reference;
+        while (all.next(reference))
+            sum += invoiceAndCustomer(reference);
+        return sum;
+    });
+}
+
+uint64_t TessdbWorkload::visitInvoices(const std::vector<uint32_t> &positions)
+{
+    return withEveryInvoice([&positions](d_Iterator<d_Ref<Invoice>> &all) {
+        std::vector<d_Ref<Invoice>> inSlotOrder;
+        d_Ref<Invoice> reference;
+        while (all.next(reference))
+            inSlotOrder.push_back(reference);
+        uint64_t sum = 0;
+        for (uint32_t position : positions)
+            sum += invoiceAndCustomer(inSlotOrder.at(position));
+        return sum;
+    });
 }

@@ -11,6 +11,10 @@ public:
     // The schema's database as tesselc created it, which each empty database copies.
     explicit TessdbWorkload(const std::string &emptyDatabase);
 
+    // What a loaded customer may take of the heap by its specification: the object and the blocks
+    // of its three strings.
+    static uint64_t heldCustomerBytes();
+
     void createEmpty(const std::string &directory) override;
     void open(const std::string &directory) override;
     uint64_t createCustomers(uint32_t count) override;
@@ -19,13 +23,20 @@ public:
     uint64_t readAllCustomers() override;
     uint64_t countInvoicesOfCode(uint32_t code) override;
     uint64_t updateAllCustomers() override;
+    uint64_t joinInvoices() override;
+    uint64_t visitInvoices(const std::vector<uint32_t> &positions) override;
+
+protected:
+    d_Database database;
 
 private:
     // Walks every customer of the database, loaded, inside the running transaction.
     template <class Visit> void forEachCustomer(Visit visit);
+    // Runs the work on a walk over every invoice, in slot order, in a transaction of its own, and
+    // answers what the work answers.
+    template <class Work> uint64_t withEveryInvoice(Work work);
 
     std::string emptyDatabase;
-    d_Database database;
 };
 
 #endif

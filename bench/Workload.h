@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Customer number i of every database: codes cycle through cCodeCycle values, so that a code is
 // held by one customer in cCodeCycle.
@@ -30,7 +31,7 @@ struct CustomerRow {
 // The code the counting scenarios look for, and what the updating scenario adds to every code.
 const uint32_t cCodeSought = 7;
 const uint32_t cCodeShift = 1000;
-// Invoices of the path scenario per customer.
+// Invoices of the path and navigation scenarios per customer.
 const uint32_t cInvoicesPerCustomer = 10;
 
 // What a customer contributes to the checksum of the scenarios that read every member.
@@ -40,7 +41,15 @@ inline uint64_t customerSum(uint32_t code, int32_t age, uint64_t nameLength, uin
     return uint64_t(code) + uint64_t(age) + nameLength + surnameLength + notesLength;
 }
 
-// One database system. Every operation throws std::runtime_error when the system fails.
+// What an invoice and its customer contribute to the checksum of the navigation scenarios.
+inline uint64_t invoiceSum(uint32_t number, uint64_t ofCustomer)
+{
+    return uint64_t(number) + ofCustomer;
+}
+
+// One database system. Every operation throws std::runtime_error when the system fails. The
+// scenarios that load build one object per record (and per row), hold them until their
+// transaction ends, as this engine's transactions hold what they load, and then release them.
 class Workload {
 public:
     virtual ~Workload() = default;
@@ -61,6 +70,12 @@ public:
     virtual uint64_t countInvoicesOfCode(uint32_t code) = 0;
     // Loads every customer, adds cCodeShift to its code and commits; answers the sum of new codes.
     virtual uint64_t updateAllCustomers() = 0;
+    // Loads every invoice and its customer, the invoices in slot order, in the way the system joins
+    // them best; answers the sum of invoiceSum.
+    virtual uint64_t joinInvoices() = 0;
+    // Loads the invoices at the given positions of slot order, one by one in that order, each with
+    // its customer (loaded once however many invoices name it); answers the sum of invoiceSum.
+    virtual uint64_t visitInvoices(const std::vector<uint32_t> &positions) = 0;
 };
 
 #endif

@@ -1,23 +1,26 @@
-// Compares this engine with SQLite on the scenarios of the sample schema.
+// Compares this engine with SQLite, and with the limit that its mapped records allow, on the
+// scenarios of the sample schema.
 //
-// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...]
-// The scenarios run in child processes (tessbench --child SYSTEM SESSION N DIR), so that a reopened
-// database starts cold and each process's peak memory is its own.
+// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]
+// The scenarios run in child processes (tessbench --child SYSTEM SESSION N DIR), so that a
+// reopened database starts in a process of its own and each process's memory is its own.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 #include "Driver.h"
 #include "Files.h"
+#include "LimitWorkload.h"
+#include "MemoryWatch.h"
+#include "Scenarios.h"
 #include "SqliteWorkload.h"
-#include "TessdbWorkload.h"
 
 oTessel tesselApplication;
 
@@ -27,70 +30,128 @@ std::unique_ptr<Workload> workloadFor(const std::string &system)
 {
     if (system == "tessdb")
         return std::unique_ptr<Workload>(new TessdbWorkload(TESSBENCH_EMPTY_DATABASE));
-    if (system == "sqlite" || system == "sqlite-default")
-        return std::unique_ptr<Workload>(new SqliteWorkload(system == "sqlite"));
+    if (system == "limit")
+        return std::unique_ptr<Workload>(new LimitWorkload(TESSBENCH_EMPTY_DATABASE));
+    if (system == "sqlite")
+        return std::unique_ptr<Workload>(new SqliteWorkload(SqliteWorkload::tuned));
+    if (system == "sqlite-default")
+        return std::unique_ptr<Workload>(new SqliteWorkload(SqliteWorkload::defaults));
+    if (system == "sqlite-mmap")
+        return std::unique_ptr<Workload>(new SqliteWorkload(SqliteWorkload::mapped));
     throw std::runtime_error("unknown system " + system);
 }
 
-// Pages this process has been given so far: each minor fault maps a fresh or newly mapped page.
-long minorFaults()
+// The code a count looks for: the sought one, moved by every update of the customers run before.
+uint32_t codeSought(size_t index)
 {
-    struct rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
+    uint32_t code = cCodeSought;
+    for (size_t earlier = 0; earlier < index; ++earlier)
+        if (scenarios()[earlier].action == Action::modify)
+            code += cCodeShift;
+    return code;
 }
 
-// Times one scenario and prints what the driver reads: its seconds, its result and its faults.
-template <class Work> void measure(unsigned scenario, Work work)
+// Positions 0 to count-1, in order or shuffled the same way in every run.
+std::vector<uint32_t> positions(uint32_t count, bool shuffled)
+{
+    std::vector<uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    if (shuffled) {
+        std::mt19937 random(20240601u);
+        for (uint32_t i = count; i > 1; --i)
+            std::swap(all[i - 1], all[random() % i]);
+    }
+    return all;
+}
+
+// Runs scenario number index on an open database. Everything it needs is made before it is timed.
+class Performer {
+public:
+    Performer(Workload &workload, size_t index, uint32_t size)
+        : workload(workload), index(index), size(size), action(scenarios()[index].action)
+    {
+        if (action == Action::visitInOrder || action == Action::visitAtRandom)
+            order = positions(size, action == Action::visitAtRandom);
+    }
+
+    uint64_t operator()()
+    {
+        switch (action) {
+        case Action::create:
+            return workload.createCustomers(size);
+        case Action::count:
+            return workload.countCustomersWithCode(codeSought(index));
+        case Action::load:
+            return workload.readAllCustomers();
+        case Action::modify:
+            return workload.updateAllCustomers();
+        case Action::path:
+            return workload.countInvoicesOfCode(cCodeSought);
+        case Action::join:
+            return workload.joinInvoices();
+        case Action::visitInOrder:
+        case Action::visitAtRandom:
+            return workload.visitInvoices(order);
+        }
+        throw std::logic_error("unknown action");
+    }
+
+private:
+    Workload &workload;
+    size_t index;
+    uint32_t size;
+    Action action;
+    std::vector<uint32_t> order;
+};
+
+// Times one scenario and prints what the driver reads: its seconds, its result, and the heap and
+// mapped files held when it started and at their peaks while it ran.
+template <class Work> void measure(size_t index, MemoryWatch &watch, Work work)
 {
     typedef std::chrono::steady_clock Clock;
-    long faults = minorFaults();
-    Clock::time_point start = Clock::now();
+    MemoryWatch::Kilobytes start = watch.restart();
+    Clock::time_point begun = Clock::now();
     uint64_t result = work();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    faults = minorFaults() - faults;
-    std::printf("seconds%u %.9f\nresult%u %llu\nfaults%u %ld\n", scenario, seconds, scenario,
-                static_cast<unsigned long long>(result), scenario, faults);
-}
-
-// The most memory this process has held so far, in kilobytes.
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::stol(line.substr(6));
-    return 0;
+    double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+    MemoryWatch::Kilobytes peaks = watch.peaks();
+    std::printf("seconds%zu %.9f\nresult%zu %llu\nheapStart%zu %llu\nheap%zu %llu\nmapped%zu %llu\n", index, seconds,
+                index, static_cast<unsigned long long>(result), index, static_cast<unsigned long long>(start.heap),
+                index, static_cast<unsigned long long>(peaks.heap), index,
+                static_cast<unsigned long long>(peaks.mapped));
 }
 
 // Runs one session of a system on a database directory (see Driver.h).
 void runChild(const std::string &system, const std::string &session, uint32_t size, const std::string &directory)
 {
     std::unique_ptr<Workload> workload = workloadFor(system);
-    if (session == "session") {
+    MemoryWatch watch;
+    const std::vector<Scenario> &all = scenarios();
+    if (session == Driver::cCustomers || session == Driver::cInvoices) {
+        bool invoices = session == Driver::cInvoices;
         workload->createEmpty(directory);
         uint64_t empty = directoryBytes(directory);
         workload->open(directory);
-        measure(1, [&] { return workload->createCustomers(size); });
-        std::printf("peak1 %ld\nbytes1 %llu\n", peakKilobytes(),
-                    static_cast<unsigned long long>(directoryBytes(directory) - empty));
-        measure(2, [&] { return workload->countCustomersWithCode(cCodeSought); });
-        measure(3, [&] { return workload->readAllCustomers(); });
-        measure(5, [&] { return workload->updateAllCustomers(); });
-    } else if (session == "paths") {
-        workload->createEmpty(directory);
-        workload->open(directory);
-        workload->createInvoices(size);
-        measure(4, [&] { return workload->countInvoicesOfCode(cCodeSought); });
-    } else if (session == "reopen") {
-        measure(6, [&] {
-            workload->open(directory);
-            return workload->countCustomersWithCode(cCodeSought);
-        });
-    } else {
-        throw std::runtime_error("unknown session " + session);
+        if (invoices)
+            workload->createInvoices(size);
+        for (size_t index = 0; index < all.size(); ++index) {
+            if (all[index].fresh || all[index].onInvoices() != invoices)
+                continue;
+            Performer perform(*workload, index, size);
+            measure(index, watch, perform);
+            if (all[index].action == Action::create)
+                std::printf("bytes%zu %llu\n", index,
+                            static_cast<unsigned long long>(directoryBytes(directory) - empty));
+        }
+        return;
     }
+    size_t index = std::stoul(session);
+    if (index >= all.size() || !all[index].fresh)
+        throw std::runtime_error("unknown session " + session);
+    Performer perform(*workload, index, size);
+    measure(index, watch, [&] {
+        workload->open(directory);
+        return perform();
+    });
 }
 
 std::vector<uint32_t> parseSizes(const char *text)
@@ -107,7 +168,7 @@ std::vector<uint32_t> parseSizes(const char *text)
 
 int usage()
 {
-    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...]" << std::endl;
+    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]" << std::endl;
     return 2;
 }
 
@@ -123,19 +184,26 @@ int main(int argc, char **argv)
         std::string work;
         unsigned runs = 5;
         std::vector<uint32_t> sizes = {10000, 100000, 1000000};
-        for (int i = 1; i + 1 < argc; i += 2) {
-            if (std::strcmp(argv[i], "--work") == 0)
-                work = argv[i + 1];
-            else if (std::strcmp(argv[i], "--runs") == 0)
-                runs = unsigned(std::stoul(argv[i + 1]));
-            else if (std::strcmp(argv[i], "--sizes") == 0)
-                sizes = parseSizes(argv[i + 1]);
-            else
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--quick") == 0) {
+                // A smoke run: every scenario once, on small databases.
+                runs = 1;
+                sizes = {1000, 10000};
+            } else if (i + 1 == argc) {
                 return usage();
+            } else if (std::strcmp(argv[i], "--work") == 0) {
+                work = argv[++i];
+            } else if (std::strcmp(argv[i], "--runs") == 0) {
+                runs = unsigned(std::stoul(argv[++i]));
+            } else if (std::strcmp(argv[i], "--sizes") == 0) {
+                sizes = parseSizes(argv[++i]);
+            } else {
+                return usage();
+            }
         }
-        if (work.empty() || argc % 2 == 0 || runs == 0)
+        if (work.empty() || runs == 0)
             return usage();
-        Driver driver(work, sizes, runs);
+        Driver driver(work, sizes, runs, TessdbWorkload::heldCustomerBytes());
         driver.runAll();
         driver.printTable();
         return 0;

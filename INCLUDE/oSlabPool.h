@@ -1,0 +1,84 @@
+// Small blocks by size class, for oMemoryManager. Each class cuts slabs of cSlabBytes, aligned to
+// their size, into blocks of one size: a block carries no header, and its slab, whose header holds
+// the block size, is its address with the low bits cleared. Slabs are cut from regions of
+// cRegionBytes taken from the C heap, aligned to their size, whose addresses the pool keeps in a
+// table, so that any address can be told a pool's block or not without reading it.
+//
+// Memory: a slab whose last block comes back goes to a reserve that every class takes its next
+// slab from, unless it is the only slab of its class with room (a block taken and given back over
+// and over then stays in place). Regions go back to the C heap only with the pool: the pool holds
+// at most what its blocks took at their peak, and the memory one transaction frees serves the next,
+// whatever sizes it asks for, without the heap or the system being asked again.
+//
+// Single-threaded, as the engine is: no operation takes a lock.
+#ifndef TESSDB_OSLABPOOL_H
+#define TESSDB_OSLABPOOL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "d_Types.h"
+
+class TESSDB_API oSlabPool {
+public:
+    static constexpr size_t cLargestBlock = 1024;
+    static constexpr size_t cSlabBytes = size_t(64) << 10;
+    static constexpr size_t cRegionBytes = size_t(4) << 20;
+
+    // Holds nothing; a pool with static storage is ready before any constructor of a program runs.
+    constexpr oSlabPool() = default;
+    // Gives the regions back to the C heap: every block of the pool ends with it.
+    ~oSlabPool();
+    oSlabPool(const oSlabPool &) = delete;
+    oSlabPool &operator=(const oSlabPool &) = delete;
+
+    // A block of at least size bytes, for size up to cLargestBlock, aligned for any type of that
+    // size; null when the C heap has no region to give.
+    void *take(size_t size);
+    // Takes a block of this pool back.
+    void give(void *block);
+    // Whether the address lies in a block of this pool, read from the table alone (false for null).
+    bool owns(const void *address) const;
+    // The bytes a block of this pool holds: its class's size.
+    static size_t sizeOf(const void *block);
+    // Regions taken from the C heap so far.
+    size_t regionCount() const { return regionsHeld; }
+
+private:
+    struct Slab;
+    // Block sizes: every 8 bytes up to 256, then every 64 bytes up to cLargestBlock.
+    static constexpr size_t cClasses = 32 + (cLargestBlock - 256) / 64;
+    // A slab's head. Blocks follow it at a multiple of 16, one block size apart: blocks whose size
+    // is a multiple of 16 are aligned to 16, the others to 8. A size asked that is a multiple of 16
+    // gets such a class, and a type's size is a multiple of its alignment, so that every block is
+    // aligned for any type of the size asked.
+    static constexpr size_t cHeadBytes = 64;
+
+    static size_t classOf(size_t size);
+    static size_t blockSizeOf(size_t sizeClass);
+    static Slab *slabOf(const void *block);
+
+    // A slab for the class: from the reserve, else cut from the current region or a new one.
+    Slab *newSlab(size_t sizeClass);
+    // Takes a new region for cutting; false when the C heap or the table has no room.
+    bool newRegion();
+    void makeAvailable(Slab *slab);
+    void makeUnavailable(Slab *slab);
+
+    // The table of regions: open addressing, 0 for an empty place, at most half full.
+    size_t placeOf(uintptr_t region) const;
+    bool remember(uintptr_t region);
+
+    // Per class, the slabs with a free block, linked both ways; the head serves first.
+    Slab *available[cClasses] = {};
+    // Empty slabs, linked through their next field.
+    Slab *reserve = nullptr;
+    // The part of the current region not cut into slabs yet.
+    char *uncut = nullptr;
+    char *regionEnd = nullptr;
+    uintptr_t *regions = nullptr;
+    size_t regionPlaces = 0;
+    size_t regionsHeld = 0;
+};
+
+#endif

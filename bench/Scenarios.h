@@ -1,0 +1,30 @@
+// The scenarios of the comparison, in the order of the table's rows, and the targets this engine
+// is held to in each.
+#ifndef TESSBENCH_SCENARIOS_H
+#define TESSBENCH_SCENARIOS_H
+
+#include <vector>
+
+// What a scenario asks of a system (see Workload).
+enum class Action { create, count, load, modify, path, join, visitInOrder, visitAtRandom };
+
+struct Scenario {
+    const char *name;
+    Action action;
+    // Runs in a new process that opens the database, the opening timed with the rest; otherwise
+    // in turn with the other scenarios of its database in the process that made it.
+    bool fresh;
+    // The most this engine's time may be, as a multiple of the limit's and of the best SQLite
+    // settings' time; 0 where no such target applies.
+    double limitTarget;
+    double sqliteTarget;
+
+    // Whether the scenario works on the invoices' database rather than the customers'.
+    bool onInvoices() const;
+    // Whether the limit has a loop of its own for the scenario (else it writes through the engine).
+    bool hasLimit() const { return limitTarget > 0; }
+};
+
+const std::vector<Scenario> &scenarios();
+
+#endif

@@ -1,0 +1,182 @@
+#include "oSlabPool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+struct oSlabPool::Slab {
+    // Neighbours in its class's list of slabs with room, or in the reserve (next only).
+    Slab *previous;
+    Slab *next;
+    // Blocks given back, each holding the address of the next in its first bytes.
+    char *freeBlocks;
+    // Blocks from here to the end of the slab have never been given out: a slab is touched only as
+    // far as it has served.
+    char *uncut;
+    uint32_t blockSize;
+    uint32_t sizeClass;
+    uint32_t inUse;
+    uint32_t capacity;
+};
+
+namespace {
+
+// Fibonacci hashing: the high half of the product mixes every bit of a region's number.
+const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
+
+} // namespace
+
+oSlabPool::~oSlabPool()
+{
+    for (size_t place = 0; place < regionPlaces; ++place)
+        if (regions[place])
+            ::operator delete(reinterpret_cast<void *>(regions[place]), std::align_val_t(cRegionBytes));
+    std::free(regions);
+}
+
+size_t oSlabPool::classOf(size_t size)
+{
+    if (size <= 256)
+        return size <= 8 ? 0 : (size - 1) / 8;
+    return 32 + (size - 257) / 64;
+}
+
+size_t oSlabPool::blockSizeOf(size_t sizeClass)
+{
+    return sizeClass < 32 ? (sizeClass + 1) * 8 : 256 + (sizeClass - 31) * 64;
+}
+
+oSlabPool::Slab *oSlabPool::slabOf(const void *block)
+{
+    return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(cSlabBytes - 1));
+}
+
+size_t oSlabPool::sizeOf(const void *block)
+{
+    return slabOf(block)->blockSize;
+}
+
+void *oSlabPool::take(size_t size)
+{
+    size_t sizeClass = classOf(size);
+    Slab *slab = available[sizeClass];
+    if (!slab) {
+        slab = newSlab(sizeClass);
+        if (!slab)
+            return nullptr;
+        makeAvailable(slab);
+    }
+    char *block = slab->freeBlocks;
+    if (block) {
+        std::memcpy(&slab->freeBlocks, block, sizeof(char *));
+    } else {
+        block = slab->uncut;
+        slab->uncut += slab->blockSize;
+    }
+    if (++slab->inUse == slab->capacity)
+        makeUnavailable(slab);
+    return block;
+}
+
+void oSlabPool::give(void *block)
+{
+    Slab *slab = slabOf(block);
+    char *freed = static_cast<char *>(block);
+    std::memcpy(freed, &slab->freeBlocks, sizeof(char *));
+    slab->freeBlocks = freed;
+    if (slab->inUse-- == slab->capacity)
+        makeAvailable(slab);
+    if (slab->inUse == 0 && (slab->previous || slab->next)) {
+        makeUnavailable(slab);
+        slab->next = reserve;
+        reserve = slab;
+    }
+}
+
+bool oSlabPool::owns(const void *address) const
+{
+    uintptr_t region = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(cRegionBytes - 1);
+    return region != 0 && regionsHeld > 0 && regions[placeOf(region)] == region;
+}
+
+oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
+{
+    static_assert(sizeof(Slab) <= cHeadBytes, "a slab's head fits before its first block");
+    void *memory = reserve;
+    if (reserve) {
+        reserve = reserve->next;
+    } else {
+        if (uncut == regionEnd && !newRegion())
+            return nullptr;
+        memory = uncut;
+        uncut += cSlabBytes;
+    }
+    uint32_t blockSize = uint32_t(blockSizeOf(sizeClass));
+    return new (memory) Slab{nullptr, nullptr, nullptr, static_cast<char *>(memory) + cHeadBytes, blockSize,
+                             uint32_t(sizeClass), 0, uint32_t((cSlabBytes - cHeadBytes) / blockSize)};
+}
+
+bool oSlabPool::newRegion()
+{
+    void *region = ::operator new(cRegionBytes, std::align_val_t(cRegionBytes), std::nothrow);
+    if (!region)
+        return false;
+    if (!remember(reinterpret_cast<uintptr_t>(region))) {
+        ::operator delete(region, std::align_val_t(cRegionBytes));
+        return false;
+    }
+    uncut = static_cast<char *>(region);
+    regionEnd = uncut + cRegionBytes;
+    return true;
+}
+
+void oSlabPool::makeAvailable(Slab *slab)
+{
+    Slab *&head = available[slab->sizeClass];
+    slab->previous = nullptr;
+    slab->next = head;
+    if (head)
+        head->previous = slab;
+    head = slab;
+}
+
+void oSlabPool::makeUnavailable(Slab *slab)
+{
+    if (slab->previous)
+        slab->previous->next = slab->next;
+    else
+        available[slab->sizeClass] = slab->next;
+    if (slab->next)
+        slab->next->previous = slab->previous;
+    slab->previous = slab->next = nullptr;
+}
+
+size_t oSlabPool::placeOf(uintptr_t region) const
+{
+    size_t mask = regionPlaces - 1;
+    size_t place = size_t((uint64_t(region / cRegionBytes) * cGolden) >> 32) & mask;
+    while (regions[place] != 0 && regions[place] != region)
+        place = (place + 1) & mask;
+    return place;
+}
+
+bool oSlabPool::remember(uintptr_t region)
+{
+    if ((regionsHeld + 1) * 2 > regionPlaces) {
+        size_t places = regionPlaces ? regionPlaces * 2 : 16;
+        uintptr_t *grown = static_cast<uintptr_t *>(std::calloc(places, sizeof(uintptr_t)));
+        if (!grown)
+            return false;
+        uintptr_t *old = regions;
+        size_t oldPlaces = regionPlaces;
+        regions = grown;
+        regionPlaces = places;
+        for (size_t place = 0; place < oldPlaces; ++place)
+            if (old[place])
+                regions[placeOf(old[place])] = old[place];
+        std::free(old);
+    }
+    regions[placeOf(region)] = region;
+    ++regionsHeld;
+    return true;
+}

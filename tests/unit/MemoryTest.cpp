@@ -1,0 +1,177 @@
+// Engine memory: the size-class pool on its own (so that the sanitizer build, whose engine takes
+// every block from the C heap, still checks it), and the memory manager's blocks of every size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "oMemoryManager.h"
+#include "oSlabPool.h"
+
+namespace {
+
+// Fills a block with a pattern of its own, and checks it.
+void fill(void *block, size_t size, unsigned seed)
+{
+    for (size_t i = 0; i < size; ++i)
+        static_cast<unsigned char *>(block)[i] = static_cast<unsigned char>(seed * 31 + i);
+}
+
+bool holds(const void *block, size_t size, unsigned seed)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<const unsigned char *>(block)[i] != static_cast<unsigned char>(seed * 31 + i))
+            return false;
+    return true;
+}
+
+// The alignment that any type of the size may have: the largest power of two that divides the
+// size, up to the largest alignment of all.
+size_t alignmentFor(size_t size)
+{
+    size_t alignment = 1;
+    while (alignment < alignof(std::max_align_t) && size % (alignment * 2) == 0)
+        alignment *= 2;
+    return alignment;
+}
+
+struct ClassCase {
+    size_t asked;
+    size_t given;
+};
+
+std::ostream &operator<<(std::ostream &out, const ClassCase &c)
+{
+    return out << c.asked << " bytes";
+}
+
+class SlabPoolClass : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(SlabPoolClass, GivesAlignedBlocksOfTheClassThatHoldTheirBytesApart)
+{
+    // Enough blocks of the largest class to fill several slabs.
+    const unsigned cBlocks = 200;
+    oSlabPool pool;
+    std::vector<void *> blocks;
+    for (unsigned i = 0; i < cBlocks; ++i) {
+        void *block = pool.take(GetParam().asked);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignmentFor(GetParam().given), 0u);
+        EXPECT_EQ(oSlabPool::sizeOf(block), GetParam().given);
+        EXPECT_TRUE(pool.owns(block));
+        EXPECT_TRUE(pool.owns(static_cast<char *>(block) + GetParam().given - 1));
+        fill(block, GetParam().given, i);
+        blocks.push_back(block);
+    }
+    for (unsigned i = 0; i < cBlocks; ++i)
+        EXPECT_TRUE(holds(blocks[i], GetParam().given, i)) << "block " << i;
+    for (void *block : blocks)
+        pool.give(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeClasses, SlabPoolClass,
+                         ::testing::Values(ClassCase{0, 8}, ClassCase{1, 8}, ClassCase{16, 16}, ClassCase{17, 24},
+                                           ClassCase{136, 136}, ClassCase{250, 256}, ClassCase{256, 256},
+                                           ClassCase{257, 320}, ClassCase{1000, 1024},
+                                           ClassCase{oSlabPool::cLargestBlock, 1024}));
+
+TEST(SlabPool, MemoryFreedInOneRoundServesTheNextWhateverSizesItAsks)
+{
+    // Each round, like a transaction, takes many blocks of one size and gives them all back in
+    // another order; the sizes change from round to round.
+    const size_t cSizes[] = {48, 700, 144, 64, 1024};
+    const unsigned cBlocksPerRound = 20000;
+    const unsigned cRounds = 40;
+    oSlabPool pool;
+    std::mt19937 random(7);
+    size_t regionsAfterFirstRounds = 0;
+    for (unsigned round = 0; round < cRounds; ++round) {
+        size_t size = cSizes[round % 5];
+        std::vector<void *> blocks;
+        for (unsigned i = 0; i < cBlocksPerRound; ++i) {
+            blocks.push_back(pool.take(size));
+            ASSERT_NE(blocks.back(), nullptr);
+        }
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        for (void *block : blocks)
+            pool.give(block);
+        if (round == 4)
+            regionsAfterFirstRounds = pool.regionCount();
+    }
+    EXPECT_GT(regionsAfterFirstRounds, 0u);
+    EXPECT_EQ(pool.regionCount(), regionsAfterFirstRounds);
+}
+
+TEST(SlabPool, TellsItsBlocksFromEveryOtherAddress)
+{
+    oSlabPool pool;
+    EXPECT_FALSE(pool.owns(nullptr));
+    // Blocks over more regions than the first table of regions holds.
+    std::vector<void *> blocks;
+    while (pool.regionCount() < 20)
+        blocks.push_back(pool.take(oSlabPool::cLargestBlock));
+    std::vector<void *> others;
+    for (size_t size : {size_t(8), size_t(1000), size_t(100000)})
+        others.push_back(std::malloc(size));
+    int local = 0;
+    for (void *block : blocks)
+        EXPECT_TRUE(pool.owns(block));
+    for (void *other : others)
+        EXPECT_FALSE(pool.owns(other));
+    EXPECT_FALSE(pool.owns(&local));
+    for (void *other : others)
+        std::free(other);
+    for (void *block : blocks)
+        pool.give(block);
+}
+
+struct ResizeCase {
+    size_t from;
+    size_t to;
+};
+
+std::ostream &operator<<(std::ostream &out, const ResizeCase &c)
+{
+    return out << c.from << " to " << c.to << " bytes";
+}
+
+class MemoryManagerResize : public ::testing::TestWithParam<ResizeCase> {
+protected:
+    void TearDown() override { oMemoryManager::failAfter(-1); }
+};
+
+TEST_P(MemoryManagerResize, KeepsTheBytesUpToTheSmallerSize)
+{
+    void *block = oMemoryManager::alloc(GetParam().from);
+    ASSERT_NE(block, nullptr);
+    fill(block, GetParam().from, 1);
+    void *resized = oMemoryManager::realloc(block, GetParam().to);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_TRUE(holds(resized, std::min(GetParam().from, GetParam().to), 1));
+    fill(resized, GetParam().to, 2);
+    EXPECT_TRUE(holds(resized, GetParam().to, 2));
+    oMemoryManager::free(resized);
+}
+
+TEST_P(MemoryManagerResize, ARefusedResizeKeepsTheBlock)
+{
+    void *block = oMemoryManager::alloc(GetParam().from);
+    ASSERT_NE(block, nullptr);
+    fill(block, GetParam().from, 3);
+    oMemoryManager::failAfter(0);
+    EXPECT_EQ(oMemoryManager::realloc(block, GetParam().to), nullptr);
+    EXPECT_TRUE(holds(block, GetParam().from, 3));
+    oMemoryManager::free(block);
+}
+
+// Within a class, from one class to another, from the classes to the C heap and back.
+INSTANTIATE_TEST_SUITE_P(EverySize, MemoryManagerResize,
+                         ::testing::Values(ResizeCase{0, 16}, ResizeCase{10, 16}, ResizeCase{64, 128},
+                                           ResizeCase{300, 20}, ResizeCase{1000, 1025}, ResizeCase{1025, 5000},
+                                           ResizeCase{5000, 100}, ResizeCase{100, 100000}));
+
+} // namespace
