@@ -16,36 +16,10 @@
 #endif
 
 #include "ShopSchema.h"
+#include "StepOutcome.h"
 #include "TempDir.h"
 
 namespace {
-
-// A scenario step gave no object where the engine answers null for want of memory.
-struct NoObject {};
-
-// How a step ended when it raised no d_Error.
-const long cDone = -1;
-const long cNoObject = -2;
-
-// Runs one step, answering cDone, cNoObject or the kind of its d_Error.
-long run(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const d_Error &error) {
-        return error.get_kind();
-    } catch (const NoObject &) {
-        return cNoObject;
-    }
-    return cDone;
-}
-
-template <class T> T *made(T *object)
-{
-    if (!object)
-        throw NoObject();
-    return object;
-}
 
 // What a database holds, as text: the prices of its items in slot order, and the named order with
 // the prices its first item and its list lead to. Strings are left out: an assignment that finds

@@ -28,37 +28,12 @@
 
 #include "FileBytes.h"
 #include "ShopSchema.h"
+#include "StepOutcome.h"
 #include "TempDir.h"
 #include "oFileSystem.h"
 #include "oStorage.h"
 
 namespace {
-
-// A step got no object where the engine answers null: no slot could be reserved for it.
-struct NoObject {};
-
-// How a step ended when it raised no d_Error.
-const long cDone = -1;
-const long cNoObject = -2;
-
-long run(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const d_Error &error) {
-        return error.get_kind();
-    } catch (const NoObject &) {
-        return cNoObject;
-    }
-    return cDone;
-}
-
-Item *made(Item *item)
-{
-    if (!item)
-        throw NoObject();
-    return item;
-}
 
 // Lets every file call through to the platform but the one numbered failing (counting from 0),
 // which answers failure, once. A refused close still closes, as the platform's does.
