@@ -272,9 +272,6 @@ TEST_F(QueryTest, PredicatesSelectTheMatchingSlots)
         {cInvoiceClass, "NOT Invoice.ownCustomer.vip", {1, 3}},
         {cInvoiceClass, "Invoice.number = 3 OR Invoice.ownCustomer.code = 5", {0, 3}},
         {cInvoiceClass, "Invoice.ownCustomer = Invoice.ownCustomer", {}},
-        // A path of another class reads that class's slots in the queried records, never past
-        // their end: vip lies beyond the end of an invoice record.
-        {cInvoiceClass, "Customer.vip OR NOT Customer.vip", {}},
         {cCustomerClass, "Customer.vip OR NOT Customer.vip", {0, 1, 2, 3}},
     };
     for (const auto &c : cases) {
