@@ -50,21 +50,6 @@ public:
         return true;
     }
 
-    // Asks the processor to start loading the slot's image, so that reading it later does not wait.
-    void prefetch(uint16_t table, uint32_t slot)
-    {
-        if (table >= tables.size())
-            return;
-        Extent<oRefRecord> &slots = tables[table];
-        if (slots.taken != generation || slot >= slots.count)
-            return;
-        const oRefRecord &stored = slots.first[slot];
-        uint32_t segment = stored.dataSegment;
-        if (segment >= images.size() || images[segment].taken != generation || stored.offset >= images[segment].count)
-            return;
-        __builtin_prefetch(images[segment].first + stored.offset);
-    }
-
     // A write into the storage may have grown a file and moved its mapping: the extents are taken
     // again before the next read, and earlier views must not be read any more.
     void forget() { ++generation; }
@@ -77,6 +62,10 @@ private:
         uint32_t taken;
     };
 
+    // Takes the extent of a table or data file in this generation; false when it has none.
+    template <class T>
+    bool take(std::vector<Extent<T>> &extents, uint32_t index,
+              bool (oStorage::*viewOf)(uint32_t, const T *&, uint32_t &) const);
     bool takeTable(uint16_t table);
     bool takeImages(uint32_t segment);
 

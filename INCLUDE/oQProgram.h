@@ -10,7 +10,6 @@
 #include "oArray.h"
 #include "oQItems.h"
 
-class d_Binary;
 class oMappedRecords;
 class oStorage;
 
@@ -48,7 +47,12 @@ public:
     // Built from record values: whether the record satisfies the predicate. Referenced records
     // are read through records; the storage is theirs. False when a member cannot be read from its
     // record, as when a computation answers no value.
-    bool holds(const d_Binary &record, oMappedRecords &records, oStorage *storage);
+    bool holds(const d_Binary &record, oMappedRecords &records, oStorage *storage)
+    {
+        if (!built || source != recordValues)
+            return false;
+        return direct ? holdsDirectly(record.getData(), record.getLength(), &records) : holdsByCompute(&record, storage);
+    }
 
     // Items visited while the reduction was worked out: at most a few per item, so that a
     // predicate's length costs linear time.
@@ -74,6 +78,11 @@ private:
         const char *text;
         uint32_t length;
     };
+    // A block descriptor in a member's slot: where a string's bytes lie in the record.
+    struct Block {
+        uint32_t offset;
+        uint32_t length;
+    };
     // A value token with what the direct evaluation needs of it: the kind its value has, and for a
     // member the stored offsets of the references on its path and of the member at its end.
     struct Leaf {
@@ -86,39 +95,44 @@ private:
         uint32_t offset;
         uint32_t size;
     };
-    // The reductions the direct evaluation knows: comparisons of two leaves, by the left kind's
-    // type, and the logical operators on truths.
-    enum testKinds : int32_t { shortOrder, longOrder, ulongOrder, textOrder, logicalAnd, logicalOr, logicalNot };
-    struct Test {
-        testKinds kind;
-        oQOperator::types op;
-        Operand left;
-        Operand right;
+    // A reduction as the direct evaluation knows it: a comparison of two leaves, by the left one's
+    // type, the same of a record's member with a constant, or a logical operator on truths.
+    enum forms : int32_t {
+        shortOrder,
+        longOrder,
+        ulongOrder,
+        shortMember,
+        longMember,
+        ulongMember,
+        textOrder,
+        logicalAnd,
+        logicalOr,
+        logicalNot
     };
 
     void addLeaf(oQValue *token);
     static Value constantOf(const oQValue *token);
     // The reduction loop over placeholders for the items: fills reductions and root.
     void reduce(const oArray<oQItem *> &items, int32_t start, int32_t end);
-    // The direct form of every reduction, when each is of a kind it knows and the end is a truth.
-    void planTests();
-    bool planTest(const Reduction &reduction, Test &test) const;
+    // The direct form of every reduction, when each has one and the end is a truth.
+    void planForms();
+    bool formOf(const Reduction &reduction, forms &form) const;
     bool isTruth(const Operand &operand) const;
     // Moves bytes and length from the record to the one at the end of the leaf's references.
     bool followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const;
-    const char *locate(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
-                       const char *&record, uint32_t &recordLength) const;
     // A leaf's value: its constant, or its member read from the record.
-    bool readNumber(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
-                    int64_t &number) const;
-    bool readText(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records, Value &value) const;
+    bool readLeaf(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records, Value &value) const;
+    // A string member's text, up to its NUL within its block.
+    static bool readText(const char *bytes, uint32_t length, const Block &block, Value &value);
     bool readTruth(const Operand &operand, const char *bytes, uint32_t length, oMappedRecords *records,
                    bool &truth) const;
-    bool compareNumbers(const Test &test, const char *bytes, uint32_t length, oMappedRecords *records,
-                        bool &truth) const;
-    bool compareTexts(const Test &test, const char *bytes, uint32_t length, oMappedRecords *records,
-                      bool &truth) const;
-    // By the tests: the leaves read straight from the record's bytes (none with token values),
+    template <class T>
+    bool compareMember(const Reduction &reduction, const char *bytes, uint32_t length, oMappedRecords *records,
+                       bool &truth) const;
+    // Every direct form but the comparisons of a member with a constant.
+    bool decide(forms form, const Reduction &reduction, const char *bytes, uint32_t length, oMappedRecords *records,
+                bool &truth) const;
+    // By the direct forms: the leaves read straight from the record's bytes (none with token values),
     // nothing allocated.
     bool holdsDirectly(const char *bytes, uint32_t length, oMappedRecords *records);
     // By the tokens' compute: the members read into their tokens, each result a new value.
@@ -127,7 +141,7 @@ private:
 
     sources source;
     bool built;
-    // Whether the tests cover every reduction.
+    // Whether every reduction has a direct form.
     bool direct;
     std::vector<Leaf> leaves;
     // The stored offsets of the reference members along the leaves' paths.
@@ -135,9 +149,9 @@ private:
     std::vector<Reduction> reductions;
     // The final value: the last reduction, or the one leaf of a list without operators.
     Operand root;
-    // One per reduction when direct.
-    std::vector<Test> tests;
-    // Per evaluation: the truths of the tests, the leaves' end tokens and the computed values.
+    // The direct form of each reduction; empty unless direct.
+    std::vector<forms> directForms;
+    // Per evaluation: the truths of the direct forms, the leaves' end tokens and the computed values.
     std::vector<uint8_t> truths;
     std::vector<oQValue *> current;
     std::vector<oQValue *> computed;

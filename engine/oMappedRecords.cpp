@@ -6,20 +6,23 @@ oMappedRecords::oMappedRecords(const oStorage *storage)
 {
 }
 
+template <class T>
+bool oMappedRecords::take(std::vector<Extent<T>> &extents, uint32_t index,
+                          bool (oStorage::*viewOf)(uint32_t, const T *&, uint32_t &) const)
+{
+    Extent<T> &extent = extents[index];
+    if (!(storage->*viewOf)(index, extent.first, extent.count))
+        return false;
+    extent.taken = generation;
+    return true;
+}
+
 bool oMappedRecords::takeTable(uint16_t table)
 {
-    Extent<oRefRecord> &slots = tables[table];
-    if (!storage->viewSlots(table, slots.first, slots.count))
-        return false;
-    slots.taken = generation;
-    return true;
+    return take(tables, table, &oStorage::viewSlots);
 }
 
 bool oMappedRecords::takeImages(uint32_t segment)
 {
-    Extent<char> &used = images[segment];
-    if (!storage->viewImages(segment, used.first, used.count))
-        return false;
-    used.taken = generation;
-    return true;
+    return take(images, segment, &oStorage::viewImages);
 }

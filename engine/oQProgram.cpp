@@ -35,23 +35,13 @@ int order(const char *left, uint32_t leftLength, const char *right, uint32_t rig
     return sign != 0 ? sign : order(leftLength, rightLength);
 }
 
+// By comparison kind, the outcomes that make it hold: bit 0 less, bit 1 equal, bit 2 greater.
+const uint8_t cHoldsOn[6] = {2, 4, 1, 5, 6, 3};
+
 // Whether the comparison holds between the two values, or between a three-way order and 0.
 template <class T> bool answers(oQOperator::types comparison, T left, T right)
 {
-    switch (comparison) {
-    case oQOperator::equal:
-        return left == right;
-    case oQOperator::greater:
-        return left > right;
-    case oQOperator::less:
-        return left < right;
-    case oQOperator::notEqual:
-        return left != right;
-    case oQOperator::greaterEqual:
-        return left >= right;
-    default:
-        return left <= right;
-    }
+    return (cHoldsOn[comparison] >> ((left > right) - (left < right) + 1)) & 1;
 }
 
 bool answers(oQOperator::types comparison, int sign)
@@ -65,12 +55,6 @@ template <class T> T stored(const char *bytes)
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
-
-// A block descriptor in a member's slot: where a string's bytes lie in the record.
-struct Block {
-    uint32_t offset;
-    uint32_t length;
-};
 
 } // namespace
 
@@ -109,7 +93,7 @@ bool oQProgram::build(const oArray<oQItem *> &items, int32_t start, int32_t end,
     leaves.clear();
     hopOffsets.clear();
     reductions.clear();
-    tests.clear();
+    directForms.clear();
     source = from;
     built = false;
     direct = false;
@@ -118,7 +102,7 @@ bool oQProgram::build(const oArray<oQItem *> &items, int32_t start, int32_t end,
     if (start < 0 || start > end || uint32_t(end) >= items.getCount() || findFault(items, start, end, at) != alternates)
         return false;
     reduce(items, start, end);
-    planTests();
+    planForms();
     truths.assign(reductions.size(), 0);
     current.assign(leaves.size(), nullptr);
     computed.assign(reductions.size(), nullptr);
@@ -146,30 +130,14 @@ void oQProgram::addLeaf(oQValue *token)
 oQProgram::Value oQProgram::constantOf(const oQValue *token)
 {
     Value value{0, nullptr, 0};
-    switch (token->valueKind) {
-    case oQItem::tShort:
-        value.number = static_cast<const oQValueShort *>(token)->value;
-        break;
-    case oQItem::tUShort:
-        value.number = static_cast<const oQValueUShort *>(token)->value;
-        break;
-    case oQItem::tLong:
-        value.number = static_cast<const oQValueLong *>(token)->value;
-        break;
-    case oQItem::tULong:
-        value.number = static_cast<const oQValueULong *>(token)->value;
-        break;
-    case oQItem::tBoolean:
+    if (token->integerValue(value.number))
+        return value;
+    if (token->valueKind == oQItem::tBoolean)
         value.number = static_cast<const oQValueBoolean *>(token)->value;
-        break;
-    case oQItem::tString: {
+    if (token->valueKind == oQItem::tString) {
         const d_String &text = static_cast<const oQValueString *>(token)->value;
         value.text = text.c_str();
         value.length = text.length();
-        break;
-    }
-    default:
-        break;
     }
     return value;
 }
@@ -229,16 +197,15 @@ bool oQProgram::isTruth(const Operand &operand) const
     return operand.reduced || leaves[operand.index].kind == oQItem::tBoolean;
 }
 
-bool oQProgram::planTest(const Reduction &reduction, Test &test) const
+bool oQProgram::formOf(const Reduction &reduction, forms &form) const
 {
-    test = {shortOrder, reduction.op->kind, reduction.left, reduction.right};
     switch (reduction.op->kind) {
     case oQOperator::logicalAnd:
     case oQOperator::logicalOr:
-        test.kind = reduction.op->kind == oQOperator::logicalAnd ? logicalAnd : logicalOr;
+        form = reduction.op->kind == oQOperator::logicalAnd ? logicalAnd : logicalOr;
         return isTruth(reduction.left) && isTruth(reduction.right);
     case oQOperator::logicalNot:
-        test.kind = logicalNot;
+        form = logicalNot;
         return isTruth(reduction.left);
     default:
         break;
@@ -248,24 +215,29 @@ bool oQProgram::planTest(const Reduction &reduction, Test &test) const
     oQItem::types left = leaves[reduction.left.index].kind;
     oQItem::types right = leaves[reduction.right.index].kind;
     if (left == oQItem::tString)
-        test.kind = textOrder;
+        form = textOrder;
     else if (left == oQItem::tShort)
-        test.kind = shortOrder;
+        form = shortOrder;
     else if (left == oQItem::tLong)
-        test.kind = longOrder;
+        form = longOrder;
     else if (left == oQItem::tULong)
-        test.kind = ulongOrder;
+        form = ulongOrder;
     else
         return false;
-    return left == oQItem::tString ? right == oQItem::tString : isInteger(right);
+    if (left == oQItem::tString)
+        return right == oQItem::tString;
+    // The most common comparison, a member with a literal, reads the member as its own type.
+    if (leaves[reduction.left.index].inRecord && !leaves[reduction.right.index].inRecord)
+        form = forms(form + shortMember - shortOrder);
+    return isInteger(right);
 }
 
-void oQProgram::planTests()
+void oQProgram::planForms()
 {
-    tests.resize(reductions.size());
+    directForms.resize(reductions.size());
     for (size_t k = 0; k < reductions.size(); ++k)
-        if (!planTest(reductions[k], tests[k])) {
-            tests.clear();
+        if (!formOf(reductions[k], directForms[k])) {
+            directForms.clear();
             return;
         }
     direct = isTruth(root);
@@ -278,13 +250,6 @@ bool oQProgram::holds()
     for (Leaf &leaf : leaves)
         leaf.constant = constantOf(leaf.token);
     return direct ? holdsDirectly(nullptr, 0, nullptr) : holdsByCompute(nullptr, nullptr);
-}
-
-bool oQProgram::holds(const d_Binary &record, oMappedRecords &records, oStorage *storage)
-{
-    if (!built || source != recordValues)
-        return false;
-    return direct ? holdsDirectly(record.getData(), record.getLength(), &records) : holdsByCompute(&record, storage);
 }
 
 bool oQProgram::followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const
@@ -301,63 +266,41 @@ bool oQProgram::followPath(const Leaf &leaf, oMappedRecords &records, const char
     return true;
 }
 
-// Where a leaf's member lies: its slot in the record, or in the record at the end of its path.
-inline const char *oQProgram::locate(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
-                                     const char *&record, uint32_t &recordLength) const
-{
-    record = bytes;
-    recordLength = length;
-    if (leaf.hops > 0 && !followPath(leaf, *records, record, recordLength))
-        return nullptr;
-    if (leaf.offset > recordLength || leaf.size > recordLength - leaf.offset)
-        return nullptr;
-    return record + leaf.offset;
-}
-
-inline bool oQProgram::readNumber(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
-                                  int64_t &number) const
-{
-    if (!leaf.inRecord) {
-        number = leaf.constant.number;
-        return true;
-    }
-    const char *record;
-    uint32_t recordLength;
-    const char *slot = locate(leaf, bytes, length, records, record, recordLength);
-    if (!slot)
-        return false;
-    switch (leaf.kind) {
-    case oQItem::tShort:
-        number = stored<int16_t>(slot);
-        return true;
-    case oQItem::tLong:
-        number = stored<int32_t>(slot);
-        return true;
-    case oQItem::tULong:
-        number = stored<uint32_t>(slot);
-        return true;
-    default:
-        number = slot[0] != 0;
-        return true;
-    }
-}
-
-bool oQProgram::readText(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
-                         Value &value) const
+inline bool oQProgram::readLeaf(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
+                                Value &value) const
 {
     if (!leaf.inRecord) {
         value = leaf.constant;
         return true;
     }
-    const char *record;
-    uint32_t recordLength;
-    const char *slot = locate(leaf, bytes, length, records, record, recordLength);
-    if (!slot)
+    if (leaf.hops > 0 && !followPath(leaf, *records, bytes, length))
         return false;
-    Block block = stored<Block>(slot);
-    if (block.offset > recordLength || block.length > recordLength - block.offset)
+    if (leaf.offset > length || leaf.size > length - leaf.offset)
         return false;
-    value.text = record + block.offset;
+    const char *slot = bytes + leaf.offset;
+    switch (leaf.kind) {
+    case oQItem::tShort:
+        value.number = stored<int16_t>(slot);
+        return true;
+    case oQItem::tLong:
+        value.number = stored<int32_t>(slot);
+        return true;
+    case oQItem::tULong:
+        value.number = stored<uint32_t>(slot);
+        return true;
+    case oQItem::tBoolean:
+        value.number = slot[0] != 0;
+        return true;
+    default:
+        return readText(bytes, length, stored<Block>(slot), value);
+    }
+}
+
+bool oQProgram::readText(const char *bytes, uint32_t length, const Block &block, Value &value)
+{
+    if (block.offset > length || block.length > length - block.offset)
+        return false;
+    value.text = bytes + block.offset;
     const void *end = std::memchr(value.text, '\0', block.length);
     value.length = end ? uint32_t(static_cast<const char *>(end) - value.text) : block.length;
     return true;
@@ -370,79 +313,99 @@ inline bool oQProgram::readTruth(const Operand &operand, const char *bytes, uint
         truth = truths[operand.index] != 0;
         return true;
     }
-    int64_t number;
-    if (!readNumber(leaves[operand.index], bytes, length, records, number))
+    Value value{0, nullptr, 0};
+    if (!readLeaf(leaves[operand.index], bytes, length, records, value))
         return false;
-    truth = number != 0;
+    truth = value.number != 0;
     return true;
 }
 
-bool oQProgram::compareTexts(const Test &test, const char *bytes, uint32_t length, oMappedRecords *records,
-                             bool &truth) const
+bool oQProgram::decide(forms form, const Reduction &reduction, const char *bytes, uint32_t length,
+                       oMappedRecords *records, bool &truth) const
 {
-    Value left{0, nullptr, 0};
-    Value right{0, nullptr, 0};
-    if (!readText(leaves[test.left.index], bytes, length, records, left) ||
-        !readText(leaves[test.right.index], bytes, length, records, right))
-        return false;
-    truth = answers(test.op, order(left.text, left.length, right.text, right.length));
-    return true;
-}
-
-inline bool oQProgram::compareNumbers(const Test &test, const char *bytes, uint32_t length, oMappedRecords *records,
-                                      bool &truth) const
-{
-    int64_t left;
-    int64_t right;
-    if (!readNumber(leaves[test.left.index], bytes, length, records, left) ||
-        !readNumber(leaves[test.right.index], bytes, length, records, right))
-        return false;
-    // The right value is read in the left one's type: a wider one keeps its low bits.
-    switch (test.kind) {
-    case shortOrder:
-        truth = answers(test.op, int16_t(left), int16_t(right));
+    bool other;
+    switch (form) {
+    case logicalAnd:
+    case logicalOr:
+        if (!readTruth(reduction.left, bytes, length, records, truth) ||
+            !readTruth(reduction.right, bytes, length, records, other))
+            return false;
+        truth = form == logicalAnd ? truth && other : truth || other;
         return true;
-    case longOrder:
-        truth = answers(test.op, int32_t(left), int32_t(right));
+    case logicalNot:
+        if (!readTruth(reduction.left, bytes, length, records, truth))
+            return false;
+        truth = !truth;
         return true;
     default:
-        truth = answers(test.op, uint32_t(left), uint32_t(right));
+        break;
+    }
+    Value left{0, nullptr, 0};
+    Value right{0, nullptr, 0};
+    if (!readLeaf(leaves[reduction.left.index], bytes, length, records, left) ||
+        !readLeaf(leaves[reduction.right.index], bytes, length, records, right))
+        return false;
+    oQOperator::types op = reduction.op->kind;
+    // The right value is read in the left one's type: a wider one keeps its low bits.
+    switch (form) {
+    case shortOrder:
+        truth = answers(op, int16_t(left.number), int16_t(right.number));
+        return true;
+    case longOrder:
+        truth = answers(op, int32_t(left.number), int32_t(right.number));
+        return true;
+    case ulongOrder:
+        truth = answers(op, uint32_t(left.number), uint32_t(right.number));
+        return true;
+    default:
+        truth = answers(op, order(left.text, left.length, right.text, right.length));
         return true;
     }
+}
+
+template <class T>
+inline bool oQProgram::compareMember(const Reduction &reduction, const char *bytes, uint32_t length,
+                                     oMappedRecords *records, bool &truth) const
+{
+    const Leaf &member = leaves[reduction.left.index];
+    if (member.hops > 0 && !followPath(member, *records, bytes, length))
+        return false;
+    if (member.offset > length || sizeof(T) > length - member.offset)
+        return false;
+    truth = answers(reduction.op->kind, stored<T>(bytes + member.offset), T(leaves[reduction.right.index].constant.number));
+    return true;
 }
 
 bool oQProgram::holdsDirectly(const char *bytes, uint32_t length, oMappedRecords *records)
 {
+    bool truth;
+    if (reductions.empty())
+        return readTruth(root, bytes, length, records, truth) && truth;
+    const forms *form = directForms.data();
     uint8_t *result = truths.data();
-    for (const Test &test : tests) {
-        bool truth;
-        bool other;
-        switch (test.kind) {
-        case logicalAnd:
-        case logicalOr:
-            if (!readTruth(test.left, bytes, length, records, truth) ||
-                !readTruth(test.right, bytes, length, records, other))
-                return false;
-            truth = test.kind == logicalAnd ? truth && other : truth || other;
+    for (const Reduction &reduction : reductions) {
+        bool known;
+        switch (*form) {
+        case shortMember:
+            known = compareMember<int16_t>(reduction, bytes, length, records, truth);
             break;
-        case logicalNot:
-            if (!readTruth(test.left, bytes, length, records, truth))
-                return false;
-            truth = !truth;
+        case longMember:
+            known = compareMember<int32_t>(reduction, bytes, length, records, truth);
             break;
-        case textOrder:
-            if (!compareTexts(test, bytes, length, records, truth))
-                return false;
+        case ulongMember:
+            known = compareMember<uint32_t>(reduction, bytes, length, records, truth);
             break;
         default:
-            if (!compareNumbers(test, bytes, length, records, truth))
-                return false;
+            known = decide(*form, reduction, bytes, length, records, truth);
             break;
         }
+        if (!known)
+            return false;
         *result++ = truth;
+        ++form;
     }
-    bool answer;
-    return readTruth(root, bytes, length, records, answer) && answer;
+    // The last reduction makes the predicate's value.
+    return truth;
 }
 
 bool oQProgram::holdsByCompute(const d_Binary *record, oStorage *storage)

@@ -180,7 +180,6 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     oMappedRecords records(storage);
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
-        records.prefetch(table, slot + 16);
         // An empty record belongs to a slot reserved for an object not yet committed.
         if (!records.view(table, slot, record) || record.getLength() == 0)
             continue;
