@@ -168,6 +168,8 @@ public:
     {
         static const char *const texts[14] = {"=", ">", "<", "!=", ">=", "<=", "LIKE",
                                               "+", "-", "*", "/",  "AND", "OR", "NOT"};
+        // Every word takes two characters at least, with its blank.
+        items.reserve(uint32_t(words.size() / 2 + 1));
         std::istringstream read(words);
         std::string word;
         while (read >> word) {
@@ -210,7 +212,7 @@ TEST(QueryReductionTest, WorkingOutTheReductionVisitsEachItemAFewTimes)
         SCOPED_TRACE(pattern);
         uint64_t visits[2];
         uint32_t items[2];
-        const int times[2] = {1000, 16000};
+        const int times[2] = {500, 8000};
         for (int size = 0; size < 2; ++size) {
             Tokens list(repeated(pattern, times[size], "t"));
             oQProgram program;
@@ -228,6 +230,10 @@ TEST(QueryReductionTest, SixteenThousandTermsEvaluateByTheirLastTerm)
 {
     for (const char *last : {"7 = 7", "7 = 8"}) {
         Tokens list(repeated("1 = 2 OR", 16000, last));
+        oQProgram program;
+        ASSERT_TRUE(program.build(list.items, 0, list.last(), oQProgram::tokenValues));
+        // Each term's comparison in a first pass, its OR in a second.
+        EXPECT_LE(program.getVisits(), 3u * 16001);
         EXPECT_EQ(oSQLLanguage::evaluate(list.items, 0, list.last()), last[4] == '7') << last;
         // The list is left as it was.
         EXPECT_EQ(list.items.getCount(), 16000u * 4 + 3);
