@@ -485,8 +485,8 @@ TEST_F(QueryTest, SystemClassesAreQueriedInTheirSharedTable)
 
 TEST_F(QueryTest, AScanReadsOnWhenItsVisitorMovesTheMappings)
 {
-    // Each visit appends images and slots enough to grow the data file and the table by many
-    // steps, which moves their mappings.
+    // Each visit adds a large image and many slots to the scanned table, which grows the data file
+    // and the table by many steps and moves their mappings.
     class Growing : public oQueryVisitor {
     public:
         explicit Growing(oStorage *storage) : storage(storage), image(200000, 'g') {}
@@ -494,19 +494,20 @@ TEST_F(QueryTest, AScanReadsOnWhenItsVisitorMovesTheMappings)
         {
             visited.push_back(slot);
             uint32_t added;
-            for (int i = 0; i < 300; ++i)
-                EXPECT_TRUE(storage->addRecord(oInterfaceManager::getRefId(cCustomerClass), added,
-                                               i == 0 ? uint32_t(image.size()) : 1, image.data()));
+            for (int i = 0; i < 6000; ++i)
+                grown = storage->addRecord(oInterfaceManager::getRefId(cCustomerClass), added,
+                                           i == 0 ? uint32_t(image.size()) : 1, image.data()) &&
+                        grown;
             return true;
         }
 
         oStorage *storage;
         std::string image;
         Slots visited;
+        bool grown = true;
     } growing(database->storage);
-    transaction.begin();
     oSQLLanguage::scan(database, cCustomerClass, "Customer.code = 5 OR NOT Customer.vip", growing);
-    transaction.commit();
+    EXPECT_TRUE(growing.grown);
     EXPECT_EQ(growing.visited, (Slots{0, 1, 3}));
 }
 
