@@ -252,7 +252,7 @@ bool oQProgram::holds()
     return direct ? holdsDirectly(nullptr, 0, nullptr) : holdsByCompute(nullptr, nullptr);
 }
 
-bool oQProgram::followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const
+inline bool oQProgram::followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const
 {
     for (uint32_t hop = 0; hop < leaf.hops; ++hop) {
         uint32_t offset = hopOffsets[leaf.firstHop + hop];
