@@ -94,8 +94,6 @@ public:
     uint16_t classId;
     // The member read from each record; null for literals and computed values.
     oMember *member;
-    // Set on a value the reduction made: the reduction releases it when it is used up.
-    bool computed = false;
 
 protected:
     // The integer kinds: the right operand taken in the left's type T, results of value class R.

@@ -46,6 +46,9 @@ public:
     // The slot's record where it lies in the record file, leaving the buffer alone; false for a
     // slot beyond the table.
     bool viewRecord(uint32_t slot, const oRefRecord *&stored) const;
+    // Every slot record where it lies in the record file, count of them from first; false when the
+    // file is not usable.
+    bool viewRecords(const oRefRecord *&first, uint32_t &count) const;
     // Number of slots, used or not.
     bool getFull(uint32_t &count) const;
     bool getGhosts(uint32_t &count) const;

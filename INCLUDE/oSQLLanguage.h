@@ -90,13 +90,17 @@ public:
     static bool evaluateObject(oStorage *storage, uint16_t classId, const d_Binary &record,
                                oArray<oQItem *> &items);
     // Reduces the items from start to end by precedence and answers whether the result is the
-    // Boolean true. Computed values are released before it returns.
+    // Boolean true; false as well for items whose operands and operators do not alternate. The
+    // items stay as they are and computed values are released before it returns; the time taken
+    // grows linearly with the items.
     static bool evaluate(oArray<oQItem *> &items, int32_t start, int32_t end);
 
 private:
-    static bool reduce(oArray<oQItem *> &items, int32_t start, int32_t &end);
     // 3200 unless operands and operators alternate, NOT standing only before an operand.
     static void checkSequence(const oArray<oQItem *> &items);
+    // 3200 for a path that starts at a class other than the queried class and its bases: its
+    // members would be read at their places in records of another layout.
+    static void checkPathClasses(d_Database *database, uint16_t classId, const oArray<oQItem *> &items);
 };
 
 #endif

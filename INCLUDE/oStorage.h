@@ -25,6 +25,7 @@ public:
 
 private:
     friend class oStorage;
+    friend class oMappedRecords;
     void show(const char *bytes, uint32_t count)
     {
         data = const_cast<char *>(bytes);
@@ -70,6 +71,11 @@ public:
     bool getRecord(uint32_t segment, uint32_t slot, d_Binary &target) const;
     // Shows the slot's image where it lies in the data file, under the same conditions.
     bool viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) const;
+    // Every slot record of the segment where it lies, count of them from first, and the used part
+    // of a data segment's file where it lies, full bytes from first: for readers of many records,
+    // valid until the next write into the storage.
+    bool viewSlots(uint32_t segment, const oRefRecord *&first, uint32_t &count) const;
+    bool viewImages(uint32_t segment, const char *&first, uint32_t &full) const;
     // Frees a used slot; its image stays in the data file.
     bool delRecord(uint32_t segment, uint32_t slot);
     // Slots of the segment, used or not.

@@ -157,6 +157,9 @@ template <class T> bool oQValue::integerValue(T &out) const
     }
 }
 
+// The widest form, which the reduction's direct comparisons read every integer in.
+template bool oQValue::integerValue<int64_t>(int64_t &out) const;
+
 template <class T, class U, class R> oQValue *oQValue::relCompute(R *&, T *left, oQOperator *op, U *right)
 {
     int sign = order(*left, *right);

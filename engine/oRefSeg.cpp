@@ -117,6 +117,17 @@ bool oRefSeg::viewRecord(uint32_t slot, const oRefRecord *&stored) const
     return true;
 }
 
+bool oRefSeg::viewRecords(const oRefRecord *&first, uint32_t &count) const
+{
+    if (!getFull(count))
+        return false;
+    const char *address = records.view(records.getBase(), count * uint32_t(sizeof(oRefRecord)));
+    if (!address)
+        return false;
+    first = reinterpret_cast<const oRefRecord *>(address);
+    return true;
+}
+
 bool oRefSeg::getFull(uint32_t &count) const
 {
     uint32_t full;

@@ -7,7 +7,9 @@
 #include "d_Error.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
+#include "oMappedRecords.h"
 #include "oMember.h"
+#include "oQProgram.h"
 #include "oStorage.h"
 
 namespace {
@@ -24,6 +26,20 @@ public:
     ~TokenList() { items.deleteAll(); }
 
     oArray<oQItem *> items;
+};
+
+// The rest of a predicate from a position on, read where it lies: the scanners see the text that
+// remains without it being moved to the front for every token.
+class RemainingText : public d_String {
+public:
+    // Never owns its bytes: with no capacity it neither grows nor frees.
+    RemainingText() : d_String(uint32_t(0), uint32_t(0)) {}
+
+    void show(const d_String &text, uint32_t position)
+    {
+        data = text.getData(position);
+        d_Binary::length = text.getLength() - position;
+    }
 };
 
 // The token at the position into out, as d_String::take gives it; 3300 when out could not get the
@@ -72,47 +88,6 @@ d_Error unusableMember(const d_String &name)
 {
     return d_Error(3200) << ". <" << name << "> cannot be used in a predicate.";
 }
-
-oQValue *valueAt(const oArray<oQItem *> &items, int32_t index, int32_t end)
-{
-    oQItem *item = index <= end ? items[uint32_t(index)] : nullptr;
-    return item && !item->isOperator() ? static_cast<oQValue *>(item) : nullptr;
-}
-
-oQOperator *operatorAt(const oArray<oQItem *> &items, int32_t index, int32_t end)
-{
-    oQItem *item = index <= end ? items[uint32_t(index)] : nullptr;
-    return item && item->isOperator() ? static_cast<oQOperator *>(item) : nullptr;
-}
-
-void releaseComputed(oQValue *value)
-{
-    if (value && value->computed)
-        delete value;
-}
-
-// Releases the values the reduction left in the range, however it ends.
-class ComputedRelease {
-public:
-    ComputedRelease(oArray<oQItem *> &items, int32_t start, const int32_t &end) : items(items), start(start), end(end)
-    {
-    }
-    ~ComputedRelease()
-    {
-        for (int32_t i = start; i <= end; ++i) {
-            oQValue *value = valueAt(items, i, end);
-            if (value && value->computed) {
-                delete value;
-                items.at(uint32_t(i)) = nullptr;
-            }
-        }
-    }
-
-private:
-    oArray<oQItem *> &items;
-    int32_t start;
-    const int32_t &end;
-};
 
 oStorage *openStorage(const d_Database *database)
 {
@@ -189,55 +164,70 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     oStorage *storage = openStorage(database);
     uint16_t table = oInterfaceManager::getRefId(classId);
     TokenList parsed;
-    if (predicate && predicate[0] != '\0') {
+    oQProgram program;
+    bool filtered = predicate && predicate[0] != '\0';
+    if (filtered) {
         d_String text(predicate);
         if (!(text == predicate))
             throw d_Error(3300);
         parse(database, text, parsed.items);
+        checkPathClasses(database, classId, parsed.items);
+        program.build(parsed.items, 0, int32_t(parsed.items.getCount()) - 1, oQProgram::recordValues);
     }
     uint32_t slots;
     if (!storage->countRecords(table, slots))
         throw d_Error();
-    // Each record is evaluated on a copy of the list: the reduction replaces and removes items,
-    // and path heads give way to the tokens at their ends.
-    oArray<oQItem *> work(cListCapacity, -1);
+    oMappedRecords records(storage);
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
         // An empty record belongs to a slot reserved for an object not yet committed.
-        if (!storage->viewRecord(table, slot, record) || record.getLength() == 0)
+        if (!records.view(table, slot, record) || record.getLength() == 0)
             continue;
-        if (parsed.items.getCount() > 0) {
-            if (!work.assign(parsed.items))
-                throw d_Error();
-            if (!evaluateObject(storage, classId, record, work) ||
-                !evaluate(work, 0, int32_t(work.getCount()) - 1))
-                continue;
-        }
-        if (!visitor.visit(slot))
+        if (filtered && !program.holds(record, records, storage))
+            continue;
+        bool more = visitor.visit(slot);
+        // Appending to a collection makes blocks, whose slots and images may move the mappings.
+        records.forget();
+        if (!more)
             return;
+    }
+}
+
+void oSQLLanguage::checkPathClasses(d_Database *database, uint16_t classId, const oArray<oQItem *> &items)
+{
+    oDomain *domain = database->getDomain();
+    oInterface *queried = oInterfaceManager::searchInterface(domain, classId);
+    for (uint32_t i = 0; i < items.getCount(); ++i) {
+        const oQItem *item = items[i];
+        if (item->isOperator() || !static_cast<const oQValue *>(item)->member)
+            continue;
+        // Bound from a class found in this domain or System, so its identifier finds it again.
+        oInterface *head = oInterfaceManager::searchInterface(domain, static_cast<const oQValue *>(item)->classId);
+        if (!queried || !queried->isKindOf(head->getName()))
+            throw d_Error(3200) << ". <" << head->getName() << "> is not the class of the query.";
     }
 }
 
 void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray<oQItem *> &items)
 {
     try {
-        d_String work(predicate);
-        if (!(work == predicate.c_str()))
-            throw d_Error(3300);
+        RemainingText rest;
+        uint32_t position = 0;
         for (;;) {
-            work.cut(0, work.jump(cBlanks, 0));
-            if (work.length() == 0)
+            position = predicate.jump(cBlanks, position);
+            rest.show(predicate, position);
+            if (rest.length() == 0)
                 break;
-            int32_t position = checkForDynamic(database, work, items);
-            if (position < 0)
-                position = checkForString(work, items);
-            if (position < 0)
-                position = searchForNumber(work, items);
-            if (position < 0)
-                position = searchForOperator(work, items);
-            if (position < 0)
-                throw d_Error(3200) << ". Unknow symbol <" << work << ">.";
-            work.cut(0, uint32_t(position));
+            int32_t taken = checkForDynamic(database, rest, items);
+            if (taken < 0)
+                taken = checkForString(rest, items);
+            if (taken < 0)
+                taken = searchForNumber(rest, items);
+            if (taken < 0)
+                taken = searchForOperator(rest, items);
+            if (taken < 0)
+                throw d_Error(3200) << ". Unknow symbol <" << rest << ">.";
+            position += uint32_t(taken);
         }
         checkSequence(items);
     } catch (...) {
@@ -368,32 +358,20 @@ int32_t oSQLLanguage::searchForOperator(const d_String &text, oArray<oQItem *> &
 
 void oSQLLanguage::checkSequence(const oArray<oQItem *> &items)
 {
-    uint32_t count = items.getCount();
-    if (count == 0)
+    int32_t at;
+    oQProgram::faults fault = oQProgram::findFault(items, 0, int32_t(items.getCount()) - 1, at);
+    if (fault == oQProgram::alternates)
+        return;
+    if (fault == oQProgram::noOperand)
         throw d_Error(3200) << ". Missing operand.";
-    bool operandExpected = true;
-    for (uint32_t i = 0; i < count; ++i) {
-        oQItem *item = items[i];
-        if (!item->isOperator()) {
-            if (!operandExpected)
-                throw d_Error(3200) << ". Missing operator between two operands.";
-            operandExpected = false;
-            continue;
-        }
-        oQOperator *op = static_cast<oQOperator *>(item);
-        bool prefix = op->kind == oQOperator::logicalNot;
-        // A NOT stands before an operand itself, never before another operator.
-        bool afterNot = i > 0 && items[i - 1]->isOperator() &&
-                        static_cast<oQOperator *>(items[i - 1])->kind == oQOperator::logicalNot;
-        if (operandExpected && (!prefix || afterNot))
-            throw d_Error(3200) << ". Missing operand before <" << op->getText() << ">.";
-        if (!operandExpected && prefix)
-            throw d_Error(3200) << ". Missing operator before <" << op->getText() << ">.";
-        operandExpected = true;
-    }
-    if (operandExpected)
-        throw d_Error(3200) << ". Missing operand after <" << static_cast<oQOperator *>(items[count - 1])->getText()
-                            << ">.";
+    if (fault == oQProgram::operandFollowsOperand)
+        throw d_Error(3200) << ". Missing operator between two operands.";
+    const char *text = static_cast<oQOperator *>(items[uint32_t(at)])->getText();
+    if (fault == oQProgram::operandMissingBefore)
+        throw d_Error(3200) << ". Missing operand before <" << text << ">.";
+    if (fault == oQProgram::operatorMissingBefore)
+        throw d_Error(3200) << ". Missing operator before <" << text << ">.";
+    throw d_Error(3200) << ". Missing operand after <" << text << ">.";
 }
 
 bool oSQLLanguage::getValue(oStorage *storage, const d_Binary &record, oQValue *&token)
@@ -431,53 +409,6 @@ bool oSQLLanguage::evaluateObject(oStorage *storage, uint16_t, const d_Binary &r
 
 bool oSQLLanguage::evaluate(oArray<oQItem *> &items, int32_t start, int32_t end)
 {
-    if (start < 0 || start > end || uint32_t(end) >= items.getCount())
-        return false;
-    ComputedRelease release(items, start, end);
-    if (!reduce(items, start, end))
-        return false;
-    oQValue *last = valueAt(items, start, end);
-    return last && last->valueKind == oQItem::tBoolean && static_cast<oQValueBoolean *>(last)->value;
-}
-
-bool oSQLLanguage::reduce(oArray<oQItem *> &items, int32_t start, int32_t &end)
-{
-    while (start != end) {
-        bool reduced = false;
-        int32_t i = start;
-        while (i < end) {
-            oQOperator *op = operatorAt(items, i, end);
-            bool prefix = op != nullptr;
-            oQValue *left = prefix ? valueAt(items, i + 1, end) : valueAt(items, i, end);
-            if (!prefix)
-                op = operatorAt(items, i + 1, end);
-            oQValue *right = prefix ? nullptr : valueAt(items, i + 2, end);
-            int32_t lookAt = prefix ? i + 2 : i + 3;
-            oQItem *look = lookAt <= end ? items[uint32_t(lookAt)] : nullptr;
-            if (!left || !op)
-                return false;
-            // A tighter operator to the right, or a NOT standing in the right operand's place,
-            // is reduced first.
-            if (look && (!look->isOperator() || static_cast<oQOperator *>(look)->precedence > op->precedence)) {
-                i += 2;
-                continue;
-            }
-            oQValue *made = left->compute(op, right);
-            if (!made)
-                return false;
-            made->computed = true;
-            releaseComputed(left);
-            releaseComputed(right);
-            items.at(uint32_t(i)) = made;
-            int32_t consumed = prefix ? 1 : 2;
-            for (int32_t k = 0; k < consumed; ++k)
-                items.remove(uint32_t(i + 1));
-            end -= consumed;
-            reduced = true;
-        }
-        // Only a list whose operands and operators do not alternate can leave a pass unreduced.
-        if (!reduced)
-            return false;
-    }
-    return true;
+    oQProgram program;
+    return program.build(items, start, end, oQProgram::tokenValues) && program.holds();
 }

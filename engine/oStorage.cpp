@@ -388,6 +388,21 @@ bool oStorage::viewRecord(uint32_t segment, uint32_t slot, oRecordView &view) co
     return true;
 }
 
+bool oStorage::viewSlots(uint32_t segment, const oRefRecord *&first, uint32_t &count) const
+{
+    oRefSeg *table = refSegs[segment];
+    return table && table->viewRecords(first, count);
+}
+
+bool oStorage::viewImages(uint32_t segment, const char *&first, uint32_t &full) const
+{
+    oDataSeg *data = dataSegs[segment];
+    if (!data || !data->getFull(full))
+        return false;
+    first = data->viewRecord(0, full);
+    return first != nullptr;
+}
+
 bool oStorage::getRecord(uint32_t segment, uint32_t slot, uint32_t &length, char *&block) const
 {
     length = 0;

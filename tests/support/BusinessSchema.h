@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "TempDir.h"
 #include "tessdb.h"
@@ -104,6 +106,17 @@ protected:
         customer->balance = balance;
         customer->vip = vip;
         return customer;
+    }
+
+    // The kind and text of the error the step raises: {-1, "no error"} when it raises none.
+    static std::pair<d_Long, std::string> raisedBy(const std::function<void()> &step)
+    {
+        try {
+            step();
+        } catch (const d_Error &error) {
+            return {error.get_kind(), error.what()};
+        }
+        return {-1, "no error"};
     }
 
     Invoice *newInvoice(d_Long number, Customer *owner)

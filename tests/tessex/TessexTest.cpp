@@ -213,9 +213,18 @@ TEST_F(Explorer, AClassNamedByTheUserIsChosenAndItsReferencesShowAsFourNumbers)
 
 TEST_F(Explorer, ASyntaxErrorInTheConditionIsShownAndLeavesTheQueryMenu)
 {
-    EXPECT_EQ(run(enterQueryMenu + newQuery("1", "code > 0") + "x e"),
-              upToExtentChoice + conditionPrompt + queryMenu(true, "Customer", "code > 0") +
-                  errorScreen("Syntax error in query predicate. Unknow symbol <code > 0>.") + mainMenu(databasePath));
+    const struct {
+        const char *condition;
+        const char *detail;
+    } cases[] = {
+        {"code > 0", "Unknow symbol <code > 0>."},
+        {"Invoice.number = 1", "<Invoice> is not the class of the query."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(enterQueryMenu + newQuery("1", c.condition) + "x e"),
+                  upToExtentChoice + conditionPrompt + queryMenu(true, "Customer", c.condition) +
+                      errorScreen("Syntax error in query predicate. " + std::string(c.detail)) +
+                      mainMenu(databasePath));
 }
 
 TEST_F(Explorer, AnExtentAnswerNamingNoClassClearsTheQueryAndSkipsTheCondition)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BusinessSchema.h"
@@ -111,6 +114,24 @@ TEST_F(ExtentTest, ASyntaxErrorComesAfterTheResultWasEmptied)
     EXPECT_THROW(people.select("Person.age >"), d_Error);
     EXPECT_EQ(people.result.total, 0u);
     EXPECT_TRUE(people.result.head.is_null());
+    transaction.commit();
+}
+
+TEST_F(ExtentTest, APathFromAnotherClassIsRefusedBeforeAnythingIsSelected)
+{
+    addPeople(3);
+    transaction.begin();
+    d_Extent<Person> people(database);
+    people.select("");
+    const std::function<void()> roads[] = {
+        [&] { people.select("Customer.code = 5"); },
+        [&] { people.select_element("Customer.code = 5"); },
+        [&] { people.count("Customer.code = 5"); },
+    };
+    for (const auto &road : roads)
+        EXPECT_EQ(raisedBy(road), std::make_pair(d_Long(3200), std::string("Syntax error in query predicate. "
+                                                                            "<Customer> is not the class of the query.")));
+    EXPECT_EQ(people.result.total, 0u);
     transaction.commit();
 }
 

@@ -2,11 +2,14 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BusinessSchema.h"
+#include "oQProgram.h"
 #include "oStorage.h"
 
 namespace {
@@ -157,6 +160,118 @@ TEST(QueryComputeTest, TheReductionRefusesListsThatDoNotAlternate)
     EXPECT_TRUE(evaluate({new O(O::logicalNot), new oQValueBoolean(false)}));
 }
 
+// A token list that owns its tokens, written as words: an integer is a Long literal, t and f are
+// Booleans, anything else an operator by its text.
+class Tokens {
+public:
+    explicit Tokens(const std::string &words) : items(64, -1)
+    {
+        static const char *const texts[14] = {"=", ">", "<", "!=", ">=", "<=", "LIKE",
+                                              "+", "-", "*", "/",  "AND", "OR", "NOT"};
+        // Every word takes two characters at least, with its blank.
+        items.reserve(uint32_t(words.size() / 2 + 1));
+        std::istringstream read(words);
+        std::string word;
+        while (read >> word) {
+            int kind = 0;
+            while (kind < 14 && word != texts[kind])
+                ++kind;
+            if (kind < 14)
+                items.add(new oQOperator(oQOperator::types(kind)));
+            else if (word == "t" || word == "f")
+                items.add(new oQValueBoolean(word == "t"));
+            else
+                items.add(new oQValueLong(std::stoi(word)));
+        }
+    }
+    ~Tokens() { items.deleteAll(); }
+
+    int32_t last() const { return int32_t(items.getCount()) - 1; }
+
+    oArray<oQItem *> items;
+};
+
+std::string repeated(const std::string &words, int times, const std::string &end)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += words + " ";
+    return text + end;
+}
+
+TEST(QueryReductionTest, WorkingOutTheReductionVisitsEachItemAFewTimes)
+{
+    // Patterns that reduce in one pass, in passes by precedence level, and with NOTs between.
+    const char *const patterns[] = {
+        "1 = 1 OR",
+        "1 * 2 + 3 = 5 AND 4 > 3 OR",
+        "NOT t OR 1 = 2 AND 3 < 4 + 5 * 6 OR",
+        "1 - 2 - 3 + 4 * 5 / 6 = 7 AND NOT f AND",
+    };
+    for (const char *pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        uint64_t visits[2];
+        uint32_t items[2];
+        const int times[2] = {500, 8000};
+        for (int size = 0; size < 2; ++size) {
+            Tokens list(repeated(pattern, times[size], "t"));
+            oQProgram program;
+            ASSERT_TRUE(program.build(list.items, 0, list.last(), oQProgram::tokenValues));
+            visits[size] = program.getVisits();
+            items[size] = list.items.getCount();
+        }
+        EXPECT_LE(visits[1], 6u * items[1]);
+        // Repeated 16 times as often, the pattern costs about 16 times the visits (256 if quadratic).
+        EXPECT_LE(visits[1], 17u * visits[0]);
+    }
+}
+
+TEST(QueryReductionTest, SixteenThousandTermsEvaluateByTheirLastTerm)
+{
+    for (const char *last : {"7 = 7", "7 = 8"}) {
+        Tokens list(repeated("1 = 2 OR", 16000, last));
+        oQProgram program;
+        ASSERT_TRUE(program.build(list.items, 0, list.last(), oQProgram::tokenValues));
+        // Each term's comparison in a first pass, its OR in a second.
+        EXPECT_LE(program.getVisits(), 3u * 16001);
+        EXPECT_EQ(oSQLLanguage::evaluate(list.items, 0, list.last()), last[4] == '7') << last;
+        // The list is left as it was.
+        EXPECT_EQ(list.items.getCount(), 16000u * 4 + 3);
+    }
+}
+
+TEST(QueryComputeTest, TheReductionAnswersWhatComputeAnswers)
+{
+    const Value values[] = {S(-1),  S(7),       US(65535), L(-1),     L(7), L(65543), UL(4294967295), UL(7),
+                            B(false), B(true), Str(""),   Str("ab"), Str("b"), Ref()};
+    auto truthOf = [](oQValue *value) {
+        std::unique_ptr<oQValue> owned(value);
+        return value && value->valueKind == oQItem::tBoolean && static_cast<oQValueBoolean *>(value)->value;
+    };
+    for (const Value &first : values)
+        for (int kind = 0; kind < 14; ++kind)
+            for (const Value &second : values) {
+                oQOperator::types op = oQOperator::types(kind);
+                bool prefix = op == oQOperator::logicalNot;
+                std::unique_ptr<oQValue> left = make(first);
+                std::unique_ptr<oQValue> right = make(second);
+                oQOperator token(op);
+                oArray<oQItem *> items(4, -1);
+                if (prefix) {
+                    items.add(&token);
+                    items.add(left.get());
+                } else {
+                    items.add(left.get());
+                    items.add(&token);
+                    items.add(right.get());
+                }
+                SCOPED_TRACE("kind " + std::to_string(first.kind) + " op " + token.getText() + " kind " +
+                             std::to_string(second.kind) + " value " + std::to_string(second.number));
+                bool expected = truthOf(left->compute(&token, prefix ? nullptr : right.get()));
+                EXPECT_EQ(oSQLLanguage::evaluate(items, 0, int32_t(items.getCount()) - 1), expected);
+            }
+}
+
 // Persons 0 (no name, 20), 1 Ann (60), 2 Émile (30); customers 0 Smith, 1 Jones, 2 Brown,
 // 3 O'Hara; invoices 0 to 3 owned by Smith, Jones, nobody and O'Hara.
 class QueryTest : public BusinessTest {
@@ -202,12 +317,7 @@ protected:
     // The error a count with the predicate raises: its kind and text.
     std::pair<d_Long, std::string> errorOf(uint16_t classId, const char *predicate)
     {
-        try {
-            oSQLLanguage::countObjects(database, classId, predicate);
-        } catch (const d_Error &error) {
-            return {error.get_kind(), error.what()};
-        }
-        return {-1, "no error"};
+        return raisedBy([&] { oSQLLanguage::countObjects(database, classId, predicate); });
     }
 };
 
@@ -272,9 +382,6 @@ TEST_F(QueryTest, PredicatesSelectTheMatchingSlots)
         {cInvoiceClass, "NOT Invoice.ownCustomer.vip", {1, 3}},
         {cInvoiceClass, "Invoice.number = 3 OR Invoice.ownCustomer.code = 5", {0, 3}},
         {cInvoiceClass, "Invoice.ownCustomer = Invoice.ownCustomer", {}},
-        // A path of another class reads that class's slots in the queried records, never past
-        // their end: vip lies beyond the end of an invoice record.
-        {cInvoiceClass, "Customer.vip OR NOT Customer.vip", {}},
         {cCustomerClass, "Customer.vip OR NOT Customer.vip", {0, 1, 2, 3}},
     };
     for (const auto &c : cases) {
@@ -313,6 +420,95 @@ TEST_F(QueryTest, SyntaxErrorsCarryTheirDetail)
         EXPECT_EQ(errorOf(cCustomerClass, c.predicate),
                   std::make_pair(d_Long(3200), "Syntax error in query predicate" + std::string(c.detail)));
     }
+}
+
+TEST_F(QueryTest, APathFromAnotherClassIsRefusedBeforeAnythingIsAppended)
+{
+    const struct {
+        uint16_t classId;
+        const char *predicate;
+        const char *cls;
+    } cases[] = {
+        {cInvoiceClass, "Customer.vip OR NOT Customer.vip", "Customer"},
+        {cCustomerClass, "Customer.code = 5 AND Invoice.number = 1", "Invoice"},
+        // A derived class is not a base of the queried class.
+        {cPersonClass, "Customer.code = 5", "Customer"},
+        {7, "pProperty.pOffset = 1", "pProperty"},
+    };
+    transaction.begin();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.predicate);
+        std::string text = "Syntax error in query predicate. <" + std::string(c.cls) + "> is not the class of the query.";
+        d_Varray<d_Ref_Any> result;
+        oSQLLanguage::executeQuery(database, cCustomerClass, "Customer.code = 7", &result);
+        const std::function<void()> roads[] = {
+            [&] { oSQLLanguage::executeQuery(database, c.classId, c.predicate, &result); },
+            [&] { oSQLLanguage::executeOne(database, c.classId, c.predicate); },
+            [&] { oSQLLanguage::countObjects(database, c.classId, c.predicate); },
+        };
+        for (const auto &road : roads)
+            EXPECT_EQ(raisedBy(road), std::make_pair(d_Long(3200), text));
+        EXPECT_EQ(slotsOf(result), (Slots{1}));
+    }
+    transaction.commit();
+}
+
+TEST_F(QueryTest, SixteenThousandTermsSelectLikeTheirShortForm)
+{
+    transaction.begin();
+    for (d_Long code = 100; code < 116; ++code)
+        newCustomer("More", 40, code, 0, false);
+    transaction.commit();
+    // The same terms compared straight and through a computation.
+    for (const char *member : {"Customer.code", "Customer.code + 0"}) {
+        std::string predicate;
+        for (int term = 0; term < 16000; ++term) {
+            int code = term == 5000 ? 5 : term == 12000 ? 107 : 1000 + term;
+            predicate += std::string(member) + " = " + std::to_string(code) + " OR ";
+        }
+        predicate += "Customer.vip AND Customer.code < 0";
+        EXPECT_EQ(select(cCustomerClass, predicate.c_str()), (Slots{0, 2, 3, 11})) << member;
+    }
+}
+
+TEST_F(QueryTest, SystemClassesAreQueriedInTheirSharedTable)
+{
+    // Every system class's records lie in table 0, stored schema and dictionary alike.
+    EXPECT_EQ(oSQLLanguage::countObjects(database, 7, "pClass.name = 'Customer'"), 1u);
+    EXPECT_EQ(oSQLLanguage::countObjects(database, 8, "pProperty.name = 'vip' AND pProperty.pOffset = 18"), 1u);
+    EXPECT_EQ(oSQLLanguage::countObjects(database, 8, "pProperty.name = 'vip' AND pProperty.pOffset + 0 = 18"), 1u);
+    // Collecting them makes result blocks in that same table.
+    uint32_t slots;
+    ASSERT_TRUE(database->storage->countRecords(0, slots));
+    EXPECT_EQ(select(4, "").size(), slots);
+}
+
+TEST_F(QueryTest, AScanReadsOnWhenItsVisitorMovesTheMappings)
+{
+    // Each visit adds a large image and many slots to the scanned table, which grows the data file
+    // and the table by many steps and moves their mappings.
+    class Growing : public oQueryVisitor {
+    public:
+        explicit Growing(oStorage *storage) : storage(storage), image(200000, 'g') {}
+        bool visit(uint32_t slot) override
+        {
+            visited.push_back(slot);
+            uint32_t added;
+            for (int i = 0; i < 6000; ++i)
+                grown = storage->addRecord(oInterfaceManager::getRefId(cCustomerClass), added,
+                                           i == 0 ? uint32_t(image.size()) : 1, image.data()) &&
+                        grown;
+            return true;
+        }
+
+        oStorage *storage;
+        std::string image;
+        Slots visited;
+        bool grown = true;
+    } growing(database->storage);
+    oSQLLanguage::scan(database, cCustomerClass, "Customer.code = 5 OR NOT Customer.vip", growing);
+    EXPECT_TRUE(growing.grown);
+    EXPECT_EQ(growing.visited, (Slots{0, 1, 3}));
 }
 
 TEST_F(QueryTest, QueriesSeeOnlyWhatTheLastCommitStored)
