@@ -1,5 +1,7 @@
 #include "oInterface.h"
 
+#include <cstring>
+
 #include "oInterfaceManager.h"
 #include "oMember.h"
 #include "oMethod.h"
@@ -58,6 +60,16 @@ oMember *oInterface::searchMember(const char *memberName) const
         if (oMember *member = bases[i]->searchMember(memberName))
             return member;
     return nullptr;
+}
+
+bool oInterface::isKindOf(const char *className) const
+{
+    if (std::strcmp(getName(), className) == 0)
+        return true;
+    for (uint32_t i = 0; i < bases.getCount(); ++i)
+        if (bases[i]->isKindOf(className))
+            return true;
+    return false;
 }
 
 bool oInterface::fitsCompiledSize(size_t compiledSize) const
