@@ -41,8 +41,8 @@ const std::set<std::string> cEngineNames = {
     "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",
     "oQuery",        "oQueryCollector", "oQueryVisitor", "oRecordView",     "oRefRecord",     "oRefSeg",
     "oRefSegInfo",   "oSQLLanguage",  "oSQLQuery",       "oSchemaManager",  "oSegment",       "oSegmentInfo",
-    "oStorage",      "oStreamable",   "oTessel",         "oWholeCopy",      "operPrec",       "pClass",
-    "pDatabase",     "pProperty",
+    "oSlabPool",     "oStorage",      "oStreamable",     "oTessel",         "oWholeCopy",     "operPrec",
+    "pClass",        "pDatabase",     "pProperty",
     // d_Object and oStreamable
     "state", "oid", "transaction", "image", "description", "outTrans", "pinned", "toStream", "fromStream",
     "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate", "d_onDelete", "newObject",
