@@ -8,29 +8,11 @@
 #include "d_String.h"
 #include "oArray.h"
 #include "oDataSeg.h"
+#include "oRecordView.h"
 #include "oRefSeg.h"
 
 class oDomain;
 class d_Database;
-
-// A record read where it lies in a storage's data file rather than copied out of it, for readers
-// that only look: it owns nothing, never grows, and stays valid until the next write into the
-// storage.
-class TESSDB_API oRecordView : public d_Binary {
-public:
-    oRecordView() : d_Binary(uint32_t(0), uint32_t(0)) {}
-    ~oRecordView() { data = nullptr; }
-    oRecordView(const oRecordView &) = delete;
-    oRecordView &operator=(const oRecordView &) = delete;
-
-private:
-    friend class oStorage;
-    void show(const char *bytes, uint32_t count)
-    {
-        data = const_cast<char *>(bytes);
-        length = count;
-    }
-};
 
 class TESSDB_API oStorage {
 public:

@@ -5,6 +5,7 @@
 #include "d_String.h"
 #include "oInterface.h"
 #include "oObjectId.h"
+#include "oRecordView.h"
 
 namespace {
 
@@ -104,10 +105,8 @@ bool oStreamable::typeFromStream(char *address, const char *bytes, oMember::type
         return reinterpret_cast<d_Binary *>(address)->set(bytes, 0, length);
     case oMember::tArray:
     case oMember::tObject: {
-        d_Binary work(bytes, length);
-        if (length > 0 && work.getLength() != length)
-            return false;
-        return reinterpret_cast<oStreamable *>(address)->fromStream(work, cls);
+        oRecordView block(bytes, length);
+        return reinterpret_cast<oStreamable *>(address)->fromStream(block, cls);
     }
     default:
         return true;
