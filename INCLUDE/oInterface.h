@@ -2,6 +2,8 @@
 #ifndef TESSDB_OINTERFACE_H
 #define TESSDB_OINTERFACE_H
 
+#include <typeinfo>
+
 #include "oArray.h"
 #include "oMember.h"
 #include "oStreamable.h"
@@ -64,6 +66,10 @@ public:
     // Whether the rounded size is the compiled class's: false once a base or member leaves its size
     // open (a template parameter, or an embedded object of a class with one, such as a pair).
     bool mExact;
+    // The compiled class last found able to hold this class's records, and how many classes the
+    // domain held then (written by the loads of d_Ref_Any alone).
+    const std::type_info *readableAs;
+    uint32_t readableAsKnown;
 };
 
 #endif

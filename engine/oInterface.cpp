@@ -7,7 +7,7 @@
 
 oInterface::oInterface(const char *name)
     : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
-      interfaceKind(classKind), mAlign(1), mExact(true)
+      interfaceKind(classKind), mAlign(1), mExact(true), readableAs(nullptr), readableAsKnown(0)
 {
     this->name = name;
 }
