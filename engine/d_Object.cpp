@@ -11,6 +11,7 @@
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
+#include "oRecordPlan.h"
 #include "oStorage.h"
 
 d_Object *d_Object::refusedBlock = nullptr;
@@ -193,14 +194,9 @@ void d_Object::mark_modified()
 
 bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)
 {
-    bool complete = true;
     char *self = reinterpret_cast<char *>(this);
-    cls->forEachMember([&](oMember *member) {
-        bool done = writing ? oStreamable::memberToStream(self, record, member, false)
-                            : oStreamable::memberFromStream(self, record, member, false);
-        complete = done && complete;
-    });
-    return complete;
+    const oRecordPlan &plan = cls->recordPlan();
+    return writing ? plan.write(self, record) : plan.read(self, record);
 }
 
 bool d_Object::toStream(d_Binary &record, oInterface *cls)
