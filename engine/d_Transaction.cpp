@@ -38,19 +38,33 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "d_Error.h"
 #include "d_Object.h"
+#include "oInterfaceManager.h"
 #include "oObjectManager.h"
+#include "oStorage.h"
 
 uint32_t d_Transaction::lastGeneration = 0;
 
 namespace {
 
-// Object numbers below this, or below a few times the number of objects held, are held by
-// position; farther ones, which would leave long runs of empty positions, in the map.
+// Object numbers below this are held by position whatever the table holds (an identifier made
+// up in memory names no table); farther ones by position only when a slot of their table has them.
 const uint32_t cNearNumbers = 4096;
+
+// Slots of the table of the identifier's class: the object numbers its objects can have now.
+uint32_t slotsOfTable(const oObjectId &oid)
+{
+    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
+    uint32_t count = 0;
+    if (!storage || !storage->countRecords(oInterfaceManager::getRefId(oid.classId), count))
+        return 0;
+    return count;
+}
 
 } // namespace
 
@@ -62,16 +76,30 @@ uint64_t d_Transaction::ObjectIndex::keyOf(const oObjectId &oid)
 d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
 {
     // An object held is answered only while it still has the identifier it is held under.
-    const ClassSlots *slots = slotsOf(kindOf(oid));
-    if (slots && oid.objectNumber < slots->objects.size()) {
-        d_Object *object = slots->objects[oid.objectNumber];
-        if (object && object->oid == oid)
-            return object;
-    }
+    if (d_Object **place = placeOf(oid))
+        if (*place && (*place)->oid == oid)
+            return *place;
     if (scattered.empty())
         return nullptr;
     auto found = scattered.find(keyOf(oid));
     return found != scattered.end() && found->second->oid == oid ? found->second : nullptr;
+}
+
+bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oid)
+{
+    uint32_t tableSlots = slotsOfTable(oid);
+    uint32_t number = oid.objectNumber;
+    if (number >= std::max(tableSlots, cNearNumbers))
+        return false;
+    uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
+    uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
+    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
+    if (!grown)
+        return false;
+    slots.pages = static_cast<d_Object ***>(grown);
+    std::fill(slots.pages + slots.pageCount, slots.pages + count, nullptr);
+    slots.pageCount = count;
+    return true;
 }
 
 d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
@@ -79,17 +107,16 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
     uint32_t kind = kindOf(oid);
     ClassSlots *slots = const_cast<ClassSlots *>(slotsOf(kind));
     if (!slots) {
-        classes.push_back(ClassSlots{kind, std::vector<d_Object *>()});
+        classes.push_back(ClassSlots{kind, 0, nullptr});
         slots = &classes.back();
     }
-    std::vector<d_Object *> &objects = slots->objects;
-    uint32_t number = oid.objectNumber;
-    if (number < objects.size())
-        return &objects[number];
-    if (number >= cNearNumbers && uint64_t(number) >= uint64_t(held) * 4)
+    uint32_t page = oid.objectNumber >> cPageBits;
+    if (page >= slots->pageCount && !lengthen(*slots, oid))
         return nullptr;
-    objects.resize(std::max<size_t>(size_t(number) + 1, objects.size() * 2));
-    return &objects[number];
+    d_Object **&places = slots->pages[page];
+    if (!places)
+        places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
+    return places ? &places[oid.objectNumber & (cPageLength - 1)] : nullptr;
 }
 
 bool d_Transaction::ObjectIndex::insert(d_Object *object)
@@ -107,13 +134,10 @@ bool d_Transaction::ObjectIndex::insert(d_Object *object)
 
 bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
 {
-    const ClassSlots *slots = slotsOf(kindOf(oid));
-    if (slots && oid.objectNumber < slots->objects.size()) {
-        d_Object *&place = const_cast<d_Object *&>(slots->objects[oid.objectNumber]);
-        if (place == object) {
-            place = nullptr;
-            return true;
-        }
+    d_Object **place = placeOf(oid);
+    if (place && *place == object) {
+        *place = nullptr;
+        return true;
     }
     auto found = scattered.find(keyOf(oid));
     if (found == scattered.end() || found->second != object)
@@ -136,11 +160,12 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 {
     // The object may be held under an identifier it no longer has.
     for (ClassSlots &slots : classes)
-        for (d_Object *&place : slots.objects)
-            if (place == object) {
-                place = nullptr;
-                return true;
-            }
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            for (uint32_t i = 0; slots.pages[page] && i < cPageLength; ++i)
+                if (slots.pages[page][i] == object) {
+                    slots.pages[page][i] = nullptr;
+                    return true;
+                }
     for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
         if (entry->second == object) {
             scattered.erase(entry);
@@ -151,8 +176,12 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 
 void d_Transaction::ObjectIndex::clear()
 {
-    for (ClassSlots &slots : classes)
-        slots.objects.clear();
+    for (ClassSlots &slots : classes) {
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            std::free(slots.pages[page]);
+        std::free(slots.pages);
+    }
+    classes.clear();
     scattered.clear();
     held = 0;
 }
