@@ -14,6 +14,16 @@
 #include "oRecordPlan.h"
 #include "oStorage.h"
 
+namespace {
+
+// Engine memory for an object of the active transaction, not cleared; null without a transaction.
+void *blockAsItComes(size_t size)
+{
+    return oObjectManager::activeTransaction ? oMemoryManager::alloc(size) : nullptr;
+}
+
+} // namespace
+
 d_Object *d_Object::refusedBlock = nullptr;
 d_Long d_Object::refusedKind = 0;
 
@@ -69,9 +79,7 @@ bool d_Object::d_onDelete() { return true; }
 
 void *d_Object::newObject(size_t size)
 {
-    if (!oObjectManager::activeTransaction)
-        return nullptr;
-    void *block = oMemoryManager::alloc(size);
+    void *block = blockAsItComes(size);
     // A member the program never assigns is stored as zeros, not as whatever the heap held.
     if (block)
         std::memset(block, 0, size);
@@ -124,7 +132,8 @@ void *d_Object::operator new(size_t size, const oObjectId &oid) noexcept
     // The record is read into a block of this size through the class's offsets.
     if (!cls || !cls->fitsCompiledSize(size))
         return nullptr;
-    void *block = newObject(size);
+    // Not zeroed: the load sets every stored member, and the constructors every other field.
+    void *block = blockAsItComes(size);
     if (!block)
         return nullptr;
     d_Transaction *active = oObjectManager::activeTransaction;
