@@ -33,6 +33,10 @@ public:
     static bool writeSlot(char *address, d_Binary &record, oMember::types type, uint32_t pOffset,
                           oInterface *typeClass);
 
+    // Sets the fixed-size value of the type at address from the bytes of its slot. A bool holds 0
+    // or 1 only; a damaged byte of any other value still reads as true.
+    static void readFixed(char *address, const char *bytes, oMember::types type);
+
 private:
     struct Step {
         oMember::types type;

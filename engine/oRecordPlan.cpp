@@ -79,8 +79,10 @@ bool oRecordPlan::readSlot(char *address, const d_Binary &record, oMember::types
     if (pOffset > length || slotSize > length - pOffset)
         return false;
     const char *slot = record.getData(pOffset);
-    if (oMember::isFixedSize(type))
-        return oStreamable::typeFromStream(address, slot, type, slotSize, nullptr);
+    if (oMember::isFixedSize(type)) {
+        readFixed(address, slot, type);
+        return true;
+    }
     BlockDescriptor descriptor;
     std::memcpy(&descriptor, slot, sizeof descriptor);
     if (descriptor.offset > length || descriptor.length > length - descriptor.offset)
@@ -108,4 +110,26 @@ bool oRecordPlan::writeSlot(char *address, d_Binary &record, oMember::types type
     if (!isUnknownObject(type, typeClass) && !oStreamable::typeToStream(address, work, type, typeClass))
         return false;
     return appendBlock(record, pOffset, work.getData(), work.getLength());
+}
+
+void oRecordPlan::readFixed(char *address, const char *bytes, oMember::types type)
+{
+    // Each size copies as a plain move.
+    switch (oMember::pTypeSizes[type]) {
+    case 1:
+        if (type == oMember::tBoolean)
+            *reinterpret_cast<bool *>(address) = bytes[0] != 0;
+        else
+            *address = bytes[0];
+        break;
+    case 2:
+        std::memcpy(address, bytes, 2);
+        break;
+    case 4:
+        std::memcpy(address, bytes, 4);
+        break;
+    default:
+        std::memcpy(address, bytes, 8);
+        break;
+    }
 }

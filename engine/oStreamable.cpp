@@ -39,11 +39,7 @@ bool oStreamable::typeFromStream(char *address, const char *bytes, oMember::type
     if (oMember::isFixedSize(type)) {
         if (length < oMember::pTypeSizes[type])
             return false;
-        // A bool holds 0 or 1 only; a damaged byte of any other value still reads as true.
-        if (type == oMember::tBoolean)
-            *reinterpret_cast<bool *>(address) = bytes[0] != 0;
-        else
-            std::memcpy(address, bytes, oMember::pTypeSizes[type]);
+        oRecordPlan::readFixed(address, bytes, type);
         return true;
     }
     switch (type) {
