@@ -103,9 +103,10 @@ template <class T> void d_Collection<T>::insert_element(const T &element)
         last->next = added;
         last->mark_modified();
         tail = added;
+        last = added;
     }
     // A value the block cannot take for want of memory is not counted.
-    if (!resolve(tail)->add(element))
+    if (!last->add(element))
         throw d_Error(3300);
     ++total;
 }
