@@ -23,6 +23,10 @@ public:
     // Writes every stored member into the record, whose fixed area the caller has reserved. False
     // when a member could not get the memory for its block; the others are written.
     bool write(char *object, d_Binary &record) const;
+    // The length of the record that writing the object would make: exact but for arrays, which
+    // it counts as empty blocks, and embedded objects that write themselves otherwise than by
+    // their class's walk.
+    uint64_t recordLength(const char *object) const;
 
     // Reads the value at address from its slot at pOffset of the record, under the conditions of
     // read. typeClass: the class of an embedded object or of an array's elements, or null.
@@ -46,6 +50,8 @@ private:
     };
 
     std::vector<Step> steps;
+    // The record's fixed area: every slot, in front of the blocks.
+    uint32_t fixedArea;
 };
 
 #endif

@@ -41,8 +41,17 @@ public:
     // Deletes all reference and data segments.
     bool close();
 
-    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment and answers it.
+    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment and answers it;
+    // a table that must grow for it grows ahead of the slots to come, until settle.
     bool reservePos(uint32_t segment, uint32_t &slot);
+    // Grows data segment 0 at once for images of count bytes in all, appended next, until settle.
+    bool reserveImages(uint32_t count);
+    // Gives back what the tables and the data files grew ahead and did not use: each file is then
+    // as long as growth step by step would have made it.
+    void settle();
+    // The length of the image the slot's record names; false for no segment, no slot, or a slot
+    // that is not used.
+    bool recordLength(uint32_t segment, uint32_t slot, uint32_t &length) const;
     // Appends the image to data segment 0 and writes the slot's record, without reading it first.
     bool confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes);
     // A new image of the slot's object: in place when the length is unchanged, else appended.

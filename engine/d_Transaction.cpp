@@ -227,11 +227,17 @@ void d_Transaction::writeObjects()
     forgetIndex();
     // A destroyed object leaves a null entry, and the list closes up once at the end: closing it
     // up at every destruction would move the rest of the list each time.
+    bool reserved = false;
     try {
         for (uint32_t i = 0; i < objects.getCount(); ++i) {
             d_Object *object = objects[i];
             if (!object)
                 continue;
+            if (!reserved && (object->state == d_Object::created || object->state == d_Object::modified)) {
+                // The data files grow once for what the pass will append from here on.
+                oObjectManager::reserveImages(objects, i);
+                reserved = true;
+            }
             bool written = true;
             switch (object->state) {
             case d_Object::loaded:
@@ -262,9 +268,12 @@ void d_Transaction::writeObjects()
         }
     } catch (...) {
         closeUp();
+        // What was written stays, in files as long as growth step by step would have made them.
+        oObjectManager::settleStorages();
         throw;
     }
     closeUp();
+    oObjectManager::settleStorages();
     assert(keepsOnlyWrittenObjects());
 }
 

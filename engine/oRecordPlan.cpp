@@ -43,7 +43,7 @@ bool appendBlock(d_Binary &record, uint32_t slot, const char *bytes, uint32_t co
 
 } // namespace
 
-oRecordPlan::oRecordPlan(const oInterface &cls)
+oRecordPlan::oRecordPlan(const oInterface &cls) : fixedArea(cls.getStreamSize())
 {
     cls.forEachMember([this](const oMember *member) {
         oMember::types type = member->getType();
@@ -67,6 +67,19 @@ bool oRecordPlan::write(char *object, d_Binary &record) const
     for (const Step &step : steps)
         complete = writeSlot(object + step.mOffset, record, step.type, step.pOffset, step.typeClass) && complete;
     return complete;
+}
+
+uint64_t oRecordPlan::recordLength(const char *object) const
+{
+    uint64_t length = fixedArea;
+    for (const Step &step : steps) {
+        const char *address = object + step.mOffset;
+        if (step.type == oMember::tString || step.type == oMember::tBinary)
+            length += reinterpret_cast<const d_Binary *>(address)->getLength();
+        else if (step.type == oMember::tObject && step.typeClass)
+            length += step.typeClass->recordPlan().recordLength(address);
+    }
+    return length;
 }
 
 bool oRecordPlan::readSlot(char *address, const d_Binary &record, oMember::types type, uint32_t pOffset,
