@@ -48,6 +48,10 @@ bool oStreamable::typeFromStream(char *address, const char *bytes, oMember::type
         uint32_t count = end ? uint32_t(end - bytes) : length;
         d_String *value = reinterpret_cast<d_String *>(address);
         value->clear();
+        // The text and the NUL that ends it in the block go in one copy when they fit; else the
+        // text, then a NUL, grow the string in two steps.
+        if (end && count < value->getCapacity())
+            return value->set(bytes, 0, count + 1);
         return value->set(bytes, 0, count) && value->set("", count, 1);
     }
     case oMember::tBinary:
