@@ -56,8 +56,16 @@ public:
     bool del(uint32_t count);
     // The address of an offset in the mapping; callers keep within the used part.
     bool getDirect(uint32_t offset, char *&address) const;
-    // The address of a range inside the used part, for reading in place; null beyond it.
-    const char *view(uint32_t offset, uint32_t count) const;
+    // The address of a range inside the used part, for reading in place; null beyond it. Inline:
+    // every record read passes here twice.
+    const char *view(uint32_t offset, uint32_t count) const
+    {
+        if (!usable() || uint64_t(offset) + count > info->full)
+            return nullptr;
+        char *address;
+        file.getMapAddress(address);
+        return address + offset;
+    }
     bool getFull(uint32_t &full) const;
     bool sync() { return file.sync(); }
     // Unmaps, closes and removes the file of a created or opened segment, which is then closed:
@@ -80,7 +88,12 @@ public:
 private:
     // Mapped, with an info whose fill fits its space and whose space is the mapped file's size:
     // what every transfer needs to stay inside the mapping, whatever a file or catalogue holds.
-    bool usable() const;
+    bool usable() const
+    {
+        char *address;
+        file.getMapAddress(address);
+        return address && info && info->full <= info->space && info->space == file.getMapLength();
+    }
     // Takes the info after a successful create or open, when it describes the mapped file.
     bool adopt(types newType, oSegmentInfo *newInfo);
     // Leaves the segment closed after a failed create or open.

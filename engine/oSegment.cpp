@@ -7,13 +7,6 @@
 
 oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0) {}
 
-bool oSegment::usable() const
-{
-    char *address;
-    file.getMapAddress(address);
-    return address && info && info->full <= info->space && info->space == file.getMapLength();
-}
-
 bool oSegment::adopt(types newType, oSegmentInfo *newInfo)
 {
     type = newType;
@@ -216,15 +209,6 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     file.getMapAddress(address);
     address += offset;
     return true;
-}
-
-const char *oSegment::view(uint32_t offset, uint32_t count) const
-{
-    if (!usable() || uint64_t(offset) + count > info->full)
-        return nullptr;
-    char *address;
-    file.getMapAddress(address);
-    return address + offset;
 }
 
 bool oSegment::getFull(uint32_t &full) const
