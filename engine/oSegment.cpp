@@ -95,7 +95,8 @@ void oSegment::settleGrowth(oSegmentInfo *found)
         return;
     uint32_t length = file.getMapLength();
     uint32_t change = length > found->space ? length - found->space : found->space - length;
-    if (*growthNote == length && change > 0 && length >= found->full && found->step > 0 && change % found->step == 0)
+    if (*growthNote == length && change > 0 && length >= found->full && found->step > 0 &&
+        change % found->step == 0)
         found->space = length;
     *growthNote = 0;
 }
