@@ -121,13 +121,21 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
 
 bool d_Transaction::ObjectIndex::insert(d_Object *object)
 {
-    if (find(object->oid))
+    const oObjectId &oid = object->oid;
+    // The place answers for the identifier unless it holds an object under an identifier that
+    // object no longer has; then the map may hold one with the identifier.
+    d_Object **place = placeFor(oid);
+    if (place && *place && (*place)->oid == oid)
         return false;
-    d_Object **place = placeFor(object->oid);
+    if (!scattered.empty()) {
+        auto found = scattered.find(keyOf(oid));
+        if (found != scattered.end() && found->second->oid == oid)
+            return false;
+    }
     if (place && !*place)
         *place = object;
     else
-        scattered[keyOf(object->oid)] = object;
+        scattered[keyOf(oid)] = object;
     ++held;
     return true;
 }
