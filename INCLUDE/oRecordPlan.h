@@ -52,6 +52,8 @@ private:
     std::vector<Step> steps;
     // The record's fixed area: every slot, in front of the blocks.
     uint32_t fixedArea;
+    // Where the last slot of the steps ends; no further than the fixed area in a sound description.
+    uint64_t slotsEnd;
 };
 
 #endif

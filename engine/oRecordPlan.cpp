@@ -1,5 +1,6 @@
 #include "oRecordPlan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "d_Binary.h"
@@ -26,6 +27,25 @@ const char *storedBytes(const char *address, oMember::types type)
     return address;
 }
 
+// Copies a fixed value of its slot's size (1, 2, 4 or 8 bytes): each size as a plain move.
+void copyFixed(char *to, const char *from, uint32_t size)
+{
+    switch (size) {
+    case 1:
+        *to = *from;
+        break;
+    case 2:
+        std::memcpy(to, from, 2);
+        break;
+    case 4:
+        std::memcpy(to, from, 4);
+        break;
+    default:
+        std::memcpy(to, from, 8);
+        break;
+    }
+}
+
 // An embedded object of a class that was never registered has no known extent in memory, so
 // nothing is read from or written to its place: it streams as an empty block.
 bool isUnknownObject(oMember::types type, const oInterface *typeClass)
@@ -43,29 +63,45 @@ bool appendBlock(d_Binary &record, uint32_t slot, const char *bytes, uint32_t co
 
 } // namespace
 
-oRecordPlan::oRecordPlan(const oInterface &cls) : fixedArea(cls.getStreamSize())
+oRecordPlan::oRecordPlan(const oInterface &cls) : fixedArea(cls.getStreamSize()), slotsEnd(0)
 {
     cls.forEachMember([this](const oMember *member) {
         oMember::types type = member->getType();
         // Parameters and transient pointers have no slot: the walk passes them by.
-        if (member->isStored() && (oMember::isFixedSize(type) || oMember::isBlock(type)))
-            steps.push_back(Step{type, member->mOffset, member->pOffset, member->typeClass});
+        if (!member->isStored() || (!oMember::isFixedSize(type) && !oMember::isBlock(type)))
+            return;
+        steps.push_back(Step{type, member->mOffset, member->pOffset, member->typeClass});
+        slotsEnd = std::max<uint64_t>(slotsEnd, uint64_t(member->pOffset) + oMember::pTypeSizes[type]);
     });
 }
 
 bool oRecordPlan::read(char *object, const d_Binary &record) const
 {
+    // A record that holds every slot needs no check for a fixed value.
+    bool holdsSlots = record.getLength() >= slotsEnd;
     bool complete = true;
-    for (const Step &step : steps)
-        complete = readSlot(object + step.mOffset, record, step.type, step.pOffset, step.typeClass) && complete;
+    for (const Step &step : steps) {
+        char *address = object + step.mOffset;
+        if (holdsSlots && oMember::isFixedSize(step.type))
+            readFixed(address, record.getData(step.pOffset), step.type);
+        else
+            complete = readSlot(address, record, step.type, step.pOffset, step.typeClass) && complete;
+    }
     return complete;
 }
 
 bool oRecordPlan::write(char *object, d_Binary &record) const
 {
+    // A fixed value goes straight into its slot when the record holds every slot already.
+    bool holdsSlots = record.getLength() >= slotsEnd;
     bool complete = true;
-    for (const Step &step : steps)
-        complete = writeSlot(object + step.mOffset, record, step.type, step.pOffset, step.typeClass) && complete;
+    for (const Step &step : steps) {
+        char *address = object + step.mOffset;
+        if (holdsSlots && oMember::isFixedSize(step.type))
+            copyFixed(record.getData(step.pOffset), storedBytes(address, step.type), oMember::pTypeSizes[step.type]);
+        else
+            complete = writeSlot(address, record, step.type, step.pOffset, step.typeClass) && complete;
+    }
     return complete;
 }
 
@@ -127,22 +163,8 @@ bool oRecordPlan::writeSlot(char *address, d_Binary &record, oMember::types type
 
 void oRecordPlan::readFixed(char *address, const char *bytes, oMember::types type)
 {
-    // Each size copies as a plain move.
-    switch (oMember::pTypeSizes[type]) {
-    case 1:
-        if (type == oMember::tBoolean)
-            *reinterpret_cast<bool *>(address) = bytes[0] != 0;
-        else
-            *address = bytes[0];
-        break;
-    case 2:
-        std::memcpy(address, bytes, 2);
-        break;
-    case 4:
-        std::memcpy(address, bytes, 4);
-        break;
-    default:
-        std::memcpy(address, bytes, 8);
-        break;
-    }
+    if (type == oMember::tBoolean)
+        *reinterpret_cast<bool *>(address) = bytes[0] != 0;
+    else
+        copyFixed(address, bytes, oMember::pTypeSizes[type]);
 }
