@@ -21,9 +21,11 @@
 //  C1 First pass (writeObjects), in list order, also over objects that its triggers list: a clean
 //     loaded object leaves index and list, then is destroyed; new, modified and deleted objects
 //     are written or freed and stay listed. A trigger that follows a reference to a destroyed
-//     object loads it again (L3), and the pass destroys that copy when it reaches it.
+//     object loads it again (L3), and the pass destroys that copy when it reaches it. At the first
+//     object to write, the data files grow at once for the images the pass will append.
 //  C2 After the first pass the list is closed up: no null entry and no clean loaded object
-//     without outTrans remains. When the pass throws (3500, 3502, 3600) the list is closed up as
+//     without outTrans remains, and every file is as long as growth step by step would have made
+//     it. When the pass throws (3500, 3502, 3600) the list is closed up and the files settle as
 //     well, the transaction stays registered, active and committing, and the records written so
 //     far stay written with their images gone (L4).
 //  C3 Second pass (updateCache): nothing is written or destroyed; pinned new objects get their
@@ -32,7 +34,8 @@
 //     before its destructor runs; a destructor that loads an object lists it, and it is destroyed
 //     in turn. Afterwards list and index are empty and lastNew is null.
 //  C5 removeTransaction: the generation is no longer registered, so every reference stamped with
-//     it resolves again in a later transaction (L3).
+//     it resolves again in a later transaction (L3); the tables that grew ahead of the slots
+//     reserved settle.
 // abort() is C4 and C5 alone, from any state: nothing is written and the cache is not touched.
 #include "d_Transaction.h"
 
