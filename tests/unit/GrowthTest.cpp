@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "ShopSchema.h"
 #include "oFileSystem.h"
