@@ -14,8 +14,8 @@ template <class T> class d_Collection : public d_Object {
 public:
     static const uint16_t dBlockSize = 64;
 
-    // A collection of a database (a persistent object or a member of one) gets its database and a
-    // descriptor of its element type; any other is transient.
+    // A collection of a database (a persistent object or a member of one) gets its database, and a
+    // descriptor of its element type with its first block; any other is transient.
     explicit d_Collection(uint16_t elementsPerBlock);
     // Releases the element descriptor; a transient collection also releases its blocks.
     virtual ~d_Collection();
@@ -52,11 +52,8 @@ template <class T>
 d_Collection<T>::d_Collection(uint16_t elementsPerBlock)
     : blockSize(elementsPerBlock), blocks(0), total(0), dynaObject(nullptr), database(nullptr)
 {
-    if (oid.isSet()) {
+    if (oid.isSet())
         database = oObjectManager::getDatabase(oid.storageId);
-        if (database)
-            dynaObject = new oDynaObject(typeid(T).name(), oObjectManager::domainOfStorage(oid.storageId));
-    }
 }
 
 template <class T> d_Collection<T>::~d_Collection()
@@ -83,6 +80,9 @@ template <class T> oCollBlock<T> *d_Collection<T>::resolve(d_Ref<oCollBlock<T>> 
 
 template <class T> oCollBlock<T> *d_Collection<T>::newBlock()
 {
+    // Made with the first block: most collections are loaded to be read, and never need one.
+    if (database && !dynaObject)
+        dynaObject = new oDynaObject(typeid(T).name(), oObjectManager::domainOfStorage(oid.storageId));
     oCollBlock<T> *block = new (database, "oCollBlock") oCollBlock<T>(blockSize, dynaObject);
     if (!block)
         throw d_Error(3300);
@@ -103,9 +103,10 @@ template <class T> void d_Collection<T>::insert_element(const T &element)
         last->next = added;
         last->mark_modified();
         tail = added;
+        last = added;
     }
     // A value the block cannot take for want of memory is not counted.
-    if (!resolve(tail)->add(element))
+    if (!last->add(element))
         throw d_Error(3300);
     ++total;
 }

@@ -35,6 +35,8 @@ public:
 private:
     // The current block, loaded on first use; d_Error 1016 when it cannot be.
     oCollBlock<T> *current();
+    // advance from the current block, already resolved.
+    void advanceFrom(oCollBlock<T> *walked, bool last);
     static bool hasNext(const oCollBlock<T> *walked) { return !walked->next.is_null(); }
     // Takes one step along the chain to the block; false when the chain has come back to a block
     // it passed, as only a damaged chain does.
@@ -81,9 +83,12 @@ template <class T> bool d_Iterator<T>::not_done()
 
 template <class T> void d_Iterator<T>::advance(bool last)
 {
-    if (block.is_null())
-        return;
-    oCollBlock<T> *walked = current();
+    if (!block.is_null())
+        advanceFrom(current(), last);
+}
+
+template <class T> void d_Iterator<T>::advanceFrom(oCollBlock<T> *walked, bool last)
+{
     if (uint32_t(index) + 1 < walked->getCount()) {
         ++index;
     } else if (hasNext(walked)) {
@@ -101,10 +106,14 @@ template <class T> void d_Iterator<T>::advance(bool last)
 
 template <class T> bool d_Iterator<T>::next(T &out)
 {
-    if (!not_done())
+    // The block is resolved once for the test, the value and the step.
+    if (block.is_null())
         return false;
-    out = **this;
-    advance(true);
+    oCollBlock<T> *walked = current();
+    if (!hasNext(walked) && index >= walked->getCount())
+        return false;
+    out = (*walked)[index];
+    advanceFrom(walked, true);
     return true;
 }
 

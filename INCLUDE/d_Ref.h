@@ -104,8 +104,9 @@ template <class T> T *d_Ref<T>::ptr()
         return nullptr;
     if (d_Object *listed = d_Ref_Any::findListed(oid)) {
         // The object the transaction holds must be a T: a damaged identifier can name one of
-        // another compiled class (another kind of collection block, say) already loaded.
-        cachedObject = dynamic_cast<T *>(listed);
+        // another compiled class (another kind of collection block, say) already loaded. Mostly
+        // it is of class T itself, which needs no search of the class tree.
+        cachedObject = typeid(*listed) == typeid(T) ? static_cast<T *>(listed) : dynamic_cast<T *>(listed);
         stamp = cachedObject ? d_Ref_Any::stampOf(listed) : 0;
         return cachedObject;
     }

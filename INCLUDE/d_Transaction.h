@@ -72,32 +72,41 @@ public:
 
 private:
     // The listed objects by identifier, so that a lookup needs no walk of the list: for each
-    // class of each storage, a vector by object number (object numbers are the dense slot
-    // numbers of a class's table), and a map for numbers far beyond the objects held.
+    // class of each storage, a directory of pages by object number (object numbers are the dense
+    // slot numbers of a class's table) as long as the table, and a map for numbers beyond any slot.
     class ObjectIndex {
     public:
         ObjectIndex() : held(0) {}
+        ~ObjectIndex() { clear(); }
+        ObjectIndex(const ObjectIndex &) = delete;
+        ObjectIndex &operator=(const ObjectIndex &) = delete;
 
         // The object held under the identifier, when it still has that identifier; else null.
         d_Object *find(const oObjectId &oid) const;
         // Whether the object is held by position under the identifier, which find then answers.
         bool holdsNear(const oObjectId &oid, const d_Object *object) const
         {
-            const ClassSlots *slots = slotsOf(kindOf(oid));
-            return slots && oid.objectNumber < slots->objects.size() && slots->objects[oid.objectNumber] == object &&
-                   object->oid == oid;
+            d_Object *const *place = placeOf(oid);
+            return place && *place == object && object->oid == oid;
         }
         // Holds the object under its identifier; false when another object holds it already.
         bool insert(d_Object *object);
         // Forgets the object; false when it was not held.
         bool erase(const d_Object *object);
+        // Forgets every object and gives the pages back.
         void clear();
         bool isEmpty() const { return held == 0; }
 
     private:
+        // A page holds the places of 1024 consecutive object numbers; a page is made when the
+        // first of them is held, so that memory follows the objects held, not the table's length.
+        static const uint32_t cPageBits = 10;
+        static const uint32_t cPageLength = 1u << cPageBits;
         struct ClassSlots {
             uint32_t kind; // the identifier's flag, storage id and class id
-            std::vector<d_Object *> objects;
+            uint32_t pageCount;
+            // Null for a page not made yet.
+            d_Object ***pages;
         };
         static uint32_t kindOf(const oObjectId &oid)
         {
@@ -111,8 +120,22 @@ private:
                     return &slots;
             return nullptr;
         }
-        // Where the object with the identifier is held, made when absent; null for a far number.
+        // The place of the identifier's number when its page is made; else null.
+        d_Object **placeOf(const oObjectId &oid) const
+        {
+            const ClassSlots *slots = slotsOf(kindOf(oid));
+            uint32_t page = oid.objectNumber >> cPageBits;
+            if (!slots || page >= slots->pageCount || !slots->pages[page])
+                return nullptr;
+            return &slots->pages[page][oid.objectNumber & (cPageLength - 1)];
+        }
+        // The place of the identifier's number, its page made when absent; null for a number
+        // beyond the slots of its table, or without the memory for its page.
         d_Object **placeFor(const oObjectId &oid);
+        // Lengthens the class's directory to the identifier's number: to the whole table at once,
+        // past it (objects made in this transaction) by doubling. False for a number beyond the
+        // slots of its table, or without the memory.
+        static bool lengthen(ClassSlots &slots, const oObjectId &oid);
         bool eraseWhereHeld(const oObjectId &oid, const d_Object *object);
         bool eraseAnywhere(const d_Object *object);
 

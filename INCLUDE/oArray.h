@@ -213,7 +213,8 @@ template <class T> bool oArray<T>::insert(const T &element, uint32_t at)
                      size_t(count - at) * itemSize);
     else
         at = count;
-    std::memcpy(static_cast<void *>(items + at), static_cast<const void *>(&element), itemSize);
+    // itemSize is sizeof(T): the constant size copies without a call.
+    std::memcpy(static_cast<void *>(items + at), static_cast<const void *>(&element), sizeof(T));
     ++count;
     return true;
 }

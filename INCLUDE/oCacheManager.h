@@ -38,10 +38,16 @@ public:
 
 private:
     typedef std::map<oObjectId, oCacheItem *> ItemMap;
+    // Buckets of the keys' hash, each counting the entries of both maps whose key falls in it.
+    static const uint32_t cBucketBits = 12;
 
+    // False when neither map holds the key, told by its bucket alone: most loads ask for an
+    // object the cache does not hold, and so need no tree search.
+    bool mayHold(const oObjectId &oid) const { return keysInBucket[bucketOf(oid)] != 0; }
+    static uint32_t bucketOf(const oObjectId &oid);
     // Stores the item under the key, replacing an older item of the same key.
     void store(ItemMap &items, uint32_t &count, const oObjectId &oid, oCacheItem *item);
-    static bool erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count, uint32_t &total);
+    bool erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count);
 
     ItemMap permanentItems;
     ItemMap loadedItems;
@@ -49,6 +55,7 @@ private:
     uint32_t total;
     uint32_t countA;
     uint32_t countB;
+    uint32_t keysInBucket[1u << cBucketBits];
 };
 
 #endif

@@ -46,6 +46,10 @@ public:
 
     // Appends the image; the offset reads 0xFFFFFFFF unless the append succeeds.
     bool addRecord(uint32_t &offset, uint32_t count, const char *bytes);
+    // Room in the data file for images of count bytes in all, appended next (oSegment::reserve).
+    bool reserve(uint32_t count) { return data.reserve(count, false); }
+    // Gives back the reserved room the images did not take (oSegment::settle).
+    bool settle() { return data.settle(); }
     // Overwrites in place inside the used part.
     bool setRecord(uint32_t offset, uint32_t count, const char *bytes);
     // Appends the image behind the target's used part.

@@ -47,7 +47,7 @@ public:
     // (false): a descriptor is released all the same, and closing it again could close another's.
     bool close();
     // Gives the handle up while the mapping stays, so that a database of many files does not hold
-    // a descriptor for each; grow opens the file again for as long as it takes. On Windows the
+    // a descriptor for each; resize opens the file again for as long as it takes. On Windows the
     // handle stays: its sharing is what keeps a second user out.
     bool release();
 
@@ -57,10 +57,10 @@ public:
     bool unmap();
     // Synchronous write-back of the whole mapping.
     bool sync();
-    // Lengthens the mapped file to size, its new bytes reserved on the disk, and the mapping with
-    // it, keeping what it holds; the mapping may move. On failure the file keeps its length and
-    // its mapping.
-    bool grow(uint32_t size);
+    // Gives the mapped file the length size, and the mapping with it, keeping what it holds up to
+    // the shorter length; new bytes are reserved on the disk. The mapping may move. On failure the
+    // file keeps its length and its mapping.
+    bool resize(uint32_t size);
     // New bytes read as zero and are reserved on the disk.
     bool setSize(uint32_t size);
     bool getSize(uint32_t &size) const;
@@ -92,8 +92,8 @@ private:
     // Opens or creates the path and takes handle, path and access.
     bool take(const char *path, accesses access, bool create);
 #ifndef _WIN32
-    // Lengthens the open file and the mapping; on failure both stay as they were.
-    bool lengthen(uint32_t size);
+    // Gives the open file and the mapping the new length; on failure both stay as they were.
+    bool fitTo(uint32_t size);
 #endif
 
     char path[cMaxPath + 1];
@@ -102,7 +102,7 @@ private:
     accesses access;
     Handle handle;
 #ifndef _WIN32
-    // Where grow finds a released file again, whatever the working directory has become since.
+    // Where resize finds a released file again, whatever the working directory has become since.
     std::string reopenPath;
 #endif
 };

@@ -31,7 +31,7 @@ public:
     // Synchronous write-back of a view.
     virtual bool sync(char *address, uint32_t length) = 0;
 #ifndef _WIN32
-    // Lengthens a view of a file that has grown; it may move. Null when refused, the view kept.
+    // Fits a view to a file that has grown or shrunk; it may move. Null when refused, the view kept.
     virtual char *remap(char *address, uint32_t length, uint32_t newLength) = 0;
     // Takes the file's exclusive lock without waiting: false while another handle holds it.
     virtual bool lock(oFile::Handle handle) = 0;

@@ -2,11 +2,14 @@
 #ifndef TESSDB_OINTERFACE_H
 #define TESSDB_OINTERFACE_H
 
+#include <typeinfo>
+
 #include "oArray.h"
 #include "oMember.h"
 #include "oStreamable.h"
 
 class oDomain;
+class oRecordPlan;
 
 class TESSDB_API oInterface : public oStreamable {
 public:
@@ -20,7 +23,8 @@ public:
     bool toStream(d_Binary &out, oInterface *cls) override;
     bool fromStream(d_Binary &in, oInterface *cls) override;
 
-    // Appends a base and adds its sizes to this class's.
+    // Appends a base and adds its sizes to this class's. A base is complete before a class
+    // takes it: the class's layout and walk follow the base's as it stands then.
     void addBase(oInterface *base);
     // The member of that name among the class's own members, then its bases' (every level).
     oMember *searchMember(const char *memberName) const;
@@ -35,6 +39,9 @@ public:
         for (uint32_t i = 0; i < members.getCount(); ++i)
             visit(members[i]);
     }
+
+    // The walk of this class's records, worked out at its first use after the class last changed.
+    const oRecordPlan &recordPlan() const;
 
     const char *getName() const { return name.c_str(); }
     uint16_t getId() const { return id; }
@@ -66,6 +73,17 @@ public:
     // Whether the rounded size is the compiled class's: false once a base or member leaves its size
     // open (a template parameter, or an embedded object of a class with one, such as a pair).
     bool mExact;
+    // The compiled class last found able to hold this class's records, and how many classes the
+    // domain held then (written by the loads of d_Ref_Any alone).
+    const std::type_info *readableAs;
+    uint32_t readableAsKnown;
+
+protected:
+    // Forgets the walk: a member or a base was added.
+    void layoutChanged();
+
+private:
+    mutable oRecordPlan *plan;
 };
 
 #endif

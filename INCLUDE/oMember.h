@@ -46,6 +46,12 @@ public:
     static types parseType(const char *typeName);
     static uint32_t getMemorySize(types type);
     static uint32_t getStreamSize(types type);
+    // Whether a value of the type is stored in its slot, or as a block that its slot describes.
+    static bool isFixedSize(types type) { return type <= tBoolean || type == tRef; }
+    static bool isBlock(types type)
+    {
+        return type == tString || type == tArray || type == tBinary || type == tObject;
+    }
 
     kinds kind;
     d_String name;

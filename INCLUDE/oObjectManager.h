@@ -60,12 +60,19 @@ public:
     static bool deleteObject(d_Object *object);
     // Fills the object from its record and offers the image to the cache.
     static bool loadObject(const oObjectId &oid, d_Object *object);
+    // Grows the data files once for the images that writing the new and modified objects from
+    // position on will append (the modified ones whose record changes its length), so that a
+    // commit does not grow them step by step; settleStorages gives back what they did not take.
+    static void reserveImages(const oArray<d_Object *> &objects, uint32_t position);
+    // Settles every open storage (oStorage::settle).
+    static void settleStorages();
     static d_Binary *requestObject(const oObjectId &oid) { return cacheObjects[oid]; }
     static d_Binary *searchObject(const oObjectId &oid) { return cacheObjects[oid]; }
     static bool lockObject(const oObjectId &) { return true; }
 
     static bool addTransaction(d_Transaction *transaction);
-    // Unregisters the transaction and every one registered after it; none stays active.
+    // Unregisters the transaction and every one registered after it; none stays active. The
+    // storages settle.
     static void removeTransaction(d_Transaction *transaction);
     static bool addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent);
     static bool removeObjectCache(const oObjectId &oid);

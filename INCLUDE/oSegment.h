@@ -39,6 +39,14 @@ public:
 
     // Appends, growing the file by whole steps when the bytes do not fit.
     bool add(uint32_t &offset, uint32_t count, const char *bytes);
+    // Grows the file by whole steps, when needed, so that count more bytes fit: room for appends
+    // to come, grown at once. The first reservation since the last settle keeps the space as it
+    // was. Ahead, the file grows by at least as much again as it has since then, so that appends
+    // reserved one by one grow it a few times in all.
+    bool reserve(uint32_t count, bool ahead);
+    // Gives back the room reserved that appends did not take: the space becomes what growth step
+    // by step from the space kept would have made it. True when nothing was reserved.
+    bool settle();
     // Overwrites or reads bytes inside the used part only.
     bool set(uint32_t offset, uint32_t count, const char *bytes);
     // Appends the bytes behind the target's used part.
@@ -48,8 +56,16 @@ public:
     bool del(uint32_t count);
     // The address of an offset in the mapping; callers keep within the used part.
     bool getDirect(uint32_t offset, char *&address) const;
-    // The address of a range inside the used part, for reading in place; null beyond it.
-    const char *view(uint32_t offset, uint32_t count) const;
+    // The address of a range inside the used part, for reading in place; null beyond it. Inline:
+    // every record read passes here twice.
+    const char *view(uint32_t offset, uint32_t count) const
+    {
+        if (!usable() || uint64_t(offset) + count > info->full)
+            return nullptr;
+        char *address;
+        file.getMapAddress(address);
+        return address + offset;
+    }
     bool getFull(uint32_t &full) const;
     bool sync() { return file.sync(); }
     // Unmaps, closes and removes the file of a created or opened segment, which is then closed:
@@ -72,7 +88,12 @@ public:
 private:
     // Mapped, with an info whose fill fits its space and whose space is the mapped file's size:
     // what every transfer needs to stay inside the mapping, whatever a file or catalogue holds.
-    bool usable() const;
+    bool usable() const
+    {
+        char *address;
+        file.getMapAddress(address);
+        return address && info && info->full <= info->space && info->space == file.getMapLength();
+    }
     // Takes the info after a successful create or open, when it describes the mapped file.
     bool adopt(types newType, oSegmentInfo *newInfo);
     // Leaves the segment closed after a failed create or open.
@@ -83,16 +104,23 @@ private:
     bool discard();
     // Maps the open file and lets its handle go.
     bool mapped();
-    // Lengthens the file and its mapping to the new space; on failure both stay as they were.
-    bool growTo(uint32_t newSpace);
+    // Gives the file and its mapping the new space; on failure both stay as they were.
+    bool resizeTo(uint32_t newSpace);
+    // The space of whole steps above from that holds used bytes: from itself when they fit.
+    uint64_t spaceFor(uint64_t used, uint32_t from) const;
+    // Grows the file, when count more bytes do not fit, to the fewest steps that hold them and at
+    // least ahead bytes more.
+    bool makeRoom(uint32_t count, uint64_t ahead);
     // Settles an info against its file by the growth note: a file as long as the note says took a
-    // growth whose info was not recorded, which is recorded now.
+    // change of whole steps whose info was not recorded, which is recorded now.
     void settleGrowth(oSegmentInfo *found);
 
     oFile file;
     oSegmentInfo *info;
     types type;
     uint32_t *growthNote;
+    // The space when the first reservation since the last settle was made; 0 for none.
+    uint32_t settledSpace;
 };
 
 #endif

@@ -79,6 +79,8 @@ private:
     uintptr_t *regions = nullptr;
     size_t regionPlaces = 0;
     size_t regionsHeld = 0;
+    // The region owns found last; regions stay as long as the pool.
+    mutable uintptr_t lastRegionFound = 0;
 };
 
 #endif

@@ -8,30 +8,11 @@
 #include "d_String.h"
 #include "oArray.h"
 #include "oDataSeg.h"
+#include "oRecordView.h"
 #include "oRefSeg.h"
 
 class oDomain;
 class d_Database;
-
-// A record read where it lies in a storage's data file rather than copied out of it, for readers
-// that only look: it owns nothing, never grows, and stays valid until the next write into the
-// storage.
-class TESSDB_API oRecordView : public d_Binary {
-public:
-    oRecordView() : d_Binary(uint32_t(0), uint32_t(0)) {}
-    ~oRecordView() { data = nullptr; }
-    oRecordView(const oRecordView &) = delete;
-    oRecordView &operator=(const oRecordView &) = delete;
-
-private:
-    friend class oStorage;
-    friend class oMappedRecords;
-    void show(const char *bytes, uint32_t count)
-    {
-        data = const_cast<char *>(bytes);
-        length = count;
-    }
-};
 
 class TESSDB_API oStorage {
 public:
@@ -60,8 +41,17 @@ public:
     // Deletes all reference and data segments.
     bool close();
 
-    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment and answers it.
+    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment and answers it;
+    // a table that must grow for it grows ahead of the slots to come, until settle.
     bool reservePos(uint32_t segment, uint32_t &slot);
+    // Grows data segment 0 at once for images of count bytes in all, appended next, until settle.
+    bool reserveImages(uint32_t count);
+    // Gives back what the tables and the data files grew ahead and did not use: each file is then
+    // as long as growth step by step would have made it.
+    void settle();
+    // The length of the image the slot's record names; false for no segment, no slot, or a slot
+    // that is not used.
+    bool recordLength(uint32_t segment, uint32_t slot, uint32_t &length) const;
     // Appends the image to data segment 0 and writes the slot's record, without reading it first.
     bool confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes);
     // A new image of the slot's object: in place when the length is unchanged, else appended.

@@ -11,7 +11,18 @@
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
+#include "oRecordPlan.h"
 #include "oStorage.h"
+
+namespace {
+
+// Engine memory for an object of the active transaction, not cleared; null without a transaction.
+void *blockAsItComes(size_t size)
+{
+    return oObjectManager::activeTransaction ? oMemoryManager::alloc(size) : nullptr;
+}
+
+} // namespace
 
 d_Object *d_Object::refusedBlock = nullptr;
 d_Long d_Object::refusedKind = 0;
@@ -68,9 +79,7 @@ bool d_Object::d_onDelete() { return true; }
 
 void *d_Object::newObject(size_t size)
 {
-    if (!oObjectManager::activeTransaction)
-        return nullptr;
-    void *block = oMemoryManager::alloc(size);
+    void *block = blockAsItComes(size);
     // A member the program never assigns is stored as zeros, not as whatever the heap held.
     if (block)
         std::memset(block, 0, size);
@@ -123,7 +132,8 @@ void *d_Object::operator new(size_t size, const oObjectId &oid) noexcept
     // The record is read into a block of this size through the class's offsets.
     if (!cls || !cls->fitsCompiledSize(size))
         return nullptr;
-    void *block = newObject(size);
+    // Not zeroed: the load sets every stored member, and the constructors every other field.
+    void *block = blockAsItComes(size);
     if (!block)
         return nullptr;
     d_Transaction *active = oObjectManager::activeTransaction;
@@ -193,14 +203,9 @@ void d_Object::mark_modified()
 
 bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)
 {
-    bool complete = true;
     char *self = reinterpret_cast<char *>(this);
-    cls->forEachMember([&](oMember *member) {
-        bool done = writing ? oStreamable::memberToStream(self, record, member, false)
-                            : oStreamable::memberFromStream(self, record, member, false);
-        complete = done && complete;
-    });
-    return complete;
+    const oRecordPlan &plan = cls->recordPlan();
+    return writing ? plan.write(self, record) : plan.read(self, record);
 }
 
 bool d_Object::toStream(d_Binary &record, oInterface *cls)

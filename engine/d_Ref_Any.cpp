@@ -112,19 +112,30 @@ void collectNames(const std::type_info &type, std::vector<std::string> &names)
 // Whether objects of the stored class may be read into one of the compiled class, by name: the
 // compiled class is the stored class or, when the database does not know it (an application class
 // that derives from a generated one, say), its nearest base that the database knows is.
-bool readsInto(const oInterface *stored, const std::type_info &compiled)
+bool readsInto(oInterface *stored, const std::type_info &compiled)
 {
-    // Worked out once per compiled class.
-    static std::map<std::type_index, std::vector<std::string>> known;
-    auto found = known.find(std::type_index(compiled));
-    if (found == known.end()) {
+    // The compiled class last found answers at once: only a class registered in the domain since
+    // could change that. The names are worked out once per compiled class.
+    if (!stored->domain)
+        return false;
+    uint32_t known = stored->domain->getCount();
+    if (stored->readableAs == &compiled && stored->readableAsKnown == known)
+        return true;
+    static std::map<std::type_index, std::vector<std::string>> namesOf;
+    auto found = namesOf.find(std::type_index(compiled));
+    if (found == namesOf.end()) {
         std::vector<std::string> names;
         collectNames(compiled, names);
-        found = known.emplace(std::type_index(compiled), names).first;
+        found = namesOf.emplace(std::type_index(compiled), names).first;
     }
     for (const std::string &name : found->second)
-        if (stored->domain && stored->domain->searchInterface(name.c_str()))
-            return name == stored->getName();
+        if (stored->domain->searchInterface(name.c_str())) {
+            if (name != stored->getName())
+                return false;
+            stored->readableAs = &compiled;
+            stored->readableAsKnown = known;
+            return true;
+        }
     return false;
 }
 

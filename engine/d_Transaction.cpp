@@ -21,9 +21,11 @@
 //  C1 First pass (writeObjects), in list order, also over objects that its triggers list: a clean
 //     loaded object leaves index and list, then is destroyed; new, modified and deleted objects
 //     are written or freed and stay listed. A trigger that follows a reference to a destroyed
-//     object loads it again (L3), and the pass destroys that copy when it reaches it.
+//     object loads it again (L3), and the pass destroys that copy when it reaches it. At the first
+//     object to write, the data files grow at once for the images the pass will append.
 //  C2 After the first pass the list is closed up: no null entry and no clean loaded object
-//     without outTrans remains. When the pass throws (3500, 3502, 3600) the list is closed up as
+//     without outTrans remains, and every file is as long as growth step by step would have made
+//     it. When the pass throws (3500, 3502, 3600) the list is closed up and the files settle as
 //     well, the transaction stays registered, active and committing, and the records written so
 //     far stay written with their images gone (L4).
 //  C3 Second pass (updateCache): nothing is written or destroyed; pinned new objects get their
@@ -32,25 +34,40 @@
 //     before its destructor runs; a destructor that loads an object lists it, and it is destroyed
 //     in turn. Afterwards list and index are empty and lastNew is null.
 //  C5 removeTransaction: the generation is no longer registered, so every reference stamped with
-//     it resolves again in a later transaction (L3).
+//     it resolves again in a later transaction (L3); the tables that grew ahead of the slots
+//     reserved settle.
 // abort() is C4 and C5 alone, from any state: nothing is written and the cache is not touched.
 #include "d_Transaction.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "d_Error.h"
 #include "d_Object.h"
+#include "oInterfaceManager.h"
 #include "oObjectManager.h"
+#include "oStorage.h"
 
 uint32_t d_Transaction::lastGeneration = 0;
 
 namespace {
 
-// Object numbers below this, or below a few times the number of objects held, are held by
-// position; farther ones, which would leave long runs of empty positions, in the map.
+// Object numbers below this are held by position whatever the table holds (an identifier made
+// up in memory names no table); farther ones by position only when a slot of their table has them.
 const uint32_t cNearNumbers = 4096;
+
+// Slots of the table of the identifier's class: the object numbers its objects can have now.
+uint32_t slotsOfTable(const oObjectId &oid)
+{
+    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
+    uint32_t count = 0;
+    if (!storage || !storage->countRecords(oInterfaceManager::getRefId(oid.classId), count))
+        return 0;
+    return count;
+}
 
 } // namespace
 
@@ -62,16 +79,30 @@ uint64_t d_Transaction::ObjectIndex::keyOf(const oObjectId &oid)
 d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
 {
     // An object held is answered only while it still has the identifier it is held under.
-    const ClassSlots *slots = slotsOf(kindOf(oid));
-    if (slots && oid.objectNumber < slots->objects.size()) {
-        d_Object *object = slots->objects[oid.objectNumber];
-        if (object && object->oid == oid)
-            return object;
-    }
+    if (d_Object **place = placeOf(oid))
+        if (*place && (*place)->oid == oid)
+            return *place;
     if (scattered.empty())
         return nullptr;
     auto found = scattered.find(keyOf(oid));
     return found != scattered.end() && found->second->oid == oid ? found->second : nullptr;
+}
+
+bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oid)
+{
+    uint32_t tableSlots = slotsOfTable(oid);
+    uint32_t number = oid.objectNumber;
+    if (number >= std::max(tableSlots, cNearNumbers))
+        return false;
+    uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
+    uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
+    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
+    if (!grown)
+        return false;
+    slots.pages = static_cast<d_Object ***>(grown);
+    std::fill(slots.pages + slots.pageCount, slots.pages + count, nullptr);
+    slots.pageCount = count;
+    return true;
 }
 
 d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
@@ -79,41 +110,45 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
     uint32_t kind = kindOf(oid);
     ClassSlots *slots = const_cast<ClassSlots *>(slotsOf(kind));
     if (!slots) {
-        classes.push_back(ClassSlots{kind, std::vector<d_Object *>()});
+        classes.push_back(ClassSlots{kind, 0, nullptr});
         slots = &classes.back();
     }
-    std::vector<d_Object *> &objects = slots->objects;
-    uint32_t number = oid.objectNumber;
-    if (number < objects.size())
-        return &objects[number];
-    if (number >= cNearNumbers && uint64_t(number) >= uint64_t(held) * 4)
+    uint32_t page = oid.objectNumber >> cPageBits;
+    if (page >= slots->pageCount && !lengthen(*slots, oid))
         return nullptr;
-    objects.resize(std::max<size_t>(size_t(number) + 1, objects.size() * 2));
-    return &objects[number];
+    d_Object **&places = slots->pages[page];
+    if (!places)
+        places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
+    return places ? &places[oid.objectNumber & (cPageLength - 1)] : nullptr;
 }
 
 bool d_Transaction::ObjectIndex::insert(d_Object *object)
 {
-    if (find(object->oid))
+    const oObjectId &oid = object->oid;
+    // The place answers for the identifier unless it holds an object under an identifier that
+    // object no longer has; then the map may hold one with the identifier.
+    d_Object **place = placeFor(oid);
+    if (place && *place && (*place)->oid == oid)
         return false;
-    d_Object **place = placeFor(object->oid);
+    if (!scattered.empty()) {
+        auto found = scattered.find(keyOf(oid));
+        if (found != scattered.end() && found->second->oid == oid)
+            return false;
+    }
     if (place && !*place)
         *place = object;
     else
-        scattered[keyOf(object->oid)] = object;
+        scattered[keyOf(oid)] = object;
     ++held;
     return true;
 }
 
 bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
 {
-    const ClassSlots *slots = slotsOf(kindOf(oid));
-    if (slots && oid.objectNumber < slots->objects.size()) {
-        d_Object *&place = const_cast<d_Object *&>(slots->objects[oid.objectNumber]);
-        if (place == object) {
-            place = nullptr;
-            return true;
-        }
+    d_Object **place = placeOf(oid);
+    if (place && *place == object) {
+        *place = nullptr;
+        return true;
     }
     auto found = scattered.find(keyOf(oid));
     if (found == scattered.end() || found->second != object)
@@ -136,11 +171,12 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 {
     // The object may be held under an identifier it no longer has.
     for (ClassSlots &slots : classes)
-        for (d_Object *&place : slots.objects)
-            if (place == object) {
-                place = nullptr;
-                return true;
-            }
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            for (uint32_t i = 0; slots.pages[page] && i < cPageLength; ++i)
+                if (slots.pages[page][i] == object) {
+                    slots.pages[page][i] = nullptr;
+                    return true;
+                }
     for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
         if (entry->second == object) {
             scattered.erase(entry);
@@ -151,8 +187,12 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 
 void d_Transaction::ObjectIndex::clear()
 {
-    for (ClassSlots &slots : classes)
-        slots.objects.clear();
+    for (ClassSlots &slots : classes) {
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            std::free(slots.pages[page]);
+        std::free(slots.pages);
+    }
+    classes.clear();
     scattered.clear();
     held = 0;
 }
@@ -198,11 +238,17 @@ void d_Transaction::writeObjects()
     forgetIndex();
     // A destroyed object leaves a null entry, and the list closes up once at the end: closing it
     // up at every destruction would move the rest of the list each time.
+    bool reserved = false;
     try {
         for (uint32_t i = 0; i < objects.getCount(); ++i) {
             d_Object *object = objects[i];
             if (!object)
                 continue;
+            if (!reserved && (object->state == d_Object::created || object->state == d_Object::modified)) {
+                // The data files grow once for what the pass will append from here on.
+                oObjectManager::reserveImages(objects, i);
+                reserved = true;
+            }
             bool written = true;
             switch (object->state) {
             case d_Object::loaded:
@@ -233,9 +279,12 @@ void d_Transaction::writeObjects()
         }
     } catch (...) {
         closeUp();
+        // What was written stays, in files as long as growth step by step would have made them.
+        oObjectManager::settleStorages();
         throw;
     }
     closeUp();
+    oObjectManager::settleStorages();
     assert(keepsOnlyWrittenObjects());
 }
 

@@ -1,6 +1,9 @@
 #include "oCacheManager.h"
 
-oCacheManager::oCacheManager() : size(512), total(0), countA(0), countB(0) {}
+#include <algorithm>
+#include <iterator>
+
+oCacheManager::oCacheManager() : size(512), total(0), countA(0), countB(0), keysInBucket() {}
 
 oCacheManager::~oCacheManager()
 {
@@ -16,6 +19,14 @@ void oCacheManager::clear()
     permanentItems.clear();
     loadedItems.clear();
     total = countA = countB = 0;
+    std::fill(std::begin(keysInBucket), std::end(keysInBucket), 0u);
+}
+
+uint32_t oCacheManager::bucketOf(const oObjectId &oid)
+{
+    // Fibonacci hashing: neighbouring object numbers of a class spread over the buckets.
+    uint32_t key = oid.objectNumber ^ (uint32_t(oid.classId) << 16 | uint32_t(oid.storageId) << 8 | oid.flag);
+    return (key * 0x9E3779B1u) >> (32 - cBucketBits);
 }
 
 void oCacheManager::store(ItemMap &items, uint32_t &count, const oObjectId &oid, oCacheItem *item)
@@ -27,12 +38,14 @@ void oCacheManager::store(ItemMap &items, uint32_t &count, const oObjectId &oid,
         return;
     }
     items.emplace(oid, item);
+    ++keysInBucket[bucketOf(oid)];
     ++count;
     ++total;
 }
 
-bool oCacheManager::erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count, uint32_t &total)
+bool oCacheManager::erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count)
 {
+    --keysInBucket[bucketOf(entry->first)];
     delete entry->second;
     items.erase(entry);
     --count;
@@ -45,7 +58,7 @@ bool oCacheManager::accepts(const oObjectId &oid, bool permanent) const
     if (total < size)
         return true;
     const ItemMap &items = permanent ? permanentItems : loadedItems;
-    return items.count(oid) != 0 || (permanent && !loadedItems.empty());
+    return (permanent && !loadedItems.empty()) || (mayHold(oid) && items.count(oid) != 0);
 }
 
 bool oCacheManager::insertItem(const oObjectId &oid, d_Binary *image, bool permanent)
@@ -55,24 +68,28 @@ bool oCacheManager::insertItem(const oObjectId &oid, d_Binary *image, bool perma
     ItemMap &items = permanent ? permanentItems : loadedItems;
     uint32_t &count = permanent ? countA : countB;
     if (total >= size && items.count(oid) == 0)
-        erase(loadedItems, loadedItems.begin(), countB, total);
+        erase(loadedItems, loadedItems.begin(), countB);
     store(items, count, oid, new oCacheItem(image, permanent));
     return true;
 }
 
 bool oCacheManager::removeItem(const oObjectId &oid)
 {
+    if (!mayHold(oid))
+        return false;
     auto loaded = loadedItems.find(oid);
     if (loaded != loadedItems.end())
-        return erase(loadedItems, loaded, countB, total);
+        return erase(loadedItems, loaded, countB);
     auto kept = permanentItems.find(oid);
     if (kept != permanentItems.end())
-        return erase(permanentItems, kept, countA, total);
+        return erase(permanentItems, kept, countA);
     return false;
 }
 
 d_Binary *oCacheManager::operator[](const oObjectId &oid) const
 {
+    if (!mayHold(oid))
+        return nullptr;
     auto loaded = loadedItems.find(oid);
     if (loaded != loadedItems.end())
         return loaded->second->image;

@@ -58,6 +58,7 @@ bool oClass::addProperty(const char *memberName, oMember::types type, enum oMemb
                                                     !member->typeClass->mExact);
     mExact = mExact && !openSize;
     pSize += member->pSize;
+    layoutChanged();
     return true;
 }
 

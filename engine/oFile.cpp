@@ -117,7 +117,7 @@ public:
     {
         size_t reserved = reservationFor(length);
         size_t needed = reservationFor(newLength);
-        if (needed <= reserved)
+        if (needed == reserved)
             return address;
         void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
         return moved == MAP_FAILED ? nullptr : static_cast<char *>(moved);
@@ -156,21 +156,21 @@ bool oFile::release()
     return true;
 }
 
-bool oFile::grow(uint32_t size)
+bool oFile::resize(uint32_t size)
 {
-    if (!mappedAddress || size < mappedLength)
+    if (!mappedAddress || size == 0)
         return false;
-    // A released file is open again for the growth only.
+    // A released file is open again for the change only.
     bool reopened = handle == cNoHandle;
     if (reopened && (reopenPath.empty() || !oFileSystem::current().open(reopenPath.c_str(), access, false, handle)))
         return false;
-    bool grown = lengthen(size);
+    bool resized = fitTo(size);
     if (reopened)
         close();
-    return grown;
+    return resized;
 }
 
-bool oFile::lengthen(uint32_t size)
+bool oFile::fitTo(uint32_t size)
 {
     oFileSystem &files = oFileSystem::current();
     if (!files.setSize(handle, size))

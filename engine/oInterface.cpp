@@ -6,16 +6,19 @@
 #include "oMember.h"
 #include "oMethod.h"
 #include "oProperty.h"
+#include "oRecordPlan.h"
 
 oInterface::oInterface(const char *name)
     : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
-      interfaceKind(classKind), mAlign(1), mExact(true)
+      interfaceKind(classKind), mAlign(1), mExact(true), readableAs(nullptr), readableAsKnown(0),
+      plan(nullptr)
 {
     this->name = name;
 }
 
 oInterface::~oInterface()
 {
+    delete plan;
     // Member descriptions have no virtual destructor: each is deleted as the class it was made as.
     for (uint32_t i = 0; i < members.getCount(); ++i) {
         oMember *member = members[i];
@@ -40,6 +43,7 @@ void oInterface::addBase(oInterface *base)
 {
     if (!bases.add(base))
         return;
+    layoutChanged();
     // Members of this class follow the base's unrounded size, as the compiler places them in the
     // base's tail padding.
     mSize += base->mSize;
@@ -47,6 +51,19 @@ void oInterface::addBase(oInterface *base)
     if (base->mAlign > mAlign)
         mAlign = base->mAlign;
     mExact = mExact && base->mExact;
+}
+
+const oRecordPlan &oInterface::recordPlan() const
+{
+    if (!plan)
+        plan = new oRecordPlan(*this);
+    return *plan;
+}
+
+void oInterface::layoutChanged()
+{
+    delete plan;
+    plan = nullptr;
 }
 
 oMember *oInterface::searchMember(const char *memberName) const

@@ -1,6 +1,9 @@
 #include "oObjectManager.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "d_Error.h"
 #include "d_Object.h"
@@ -8,6 +11,7 @@
 #include "oDomain.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
+#include "oRecordPlan.h"
 #include "oStorage.h"
 
 // Built before the class registry and before any program static, destroyed after them all.
@@ -204,6 +208,42 @@ bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
     return true;
 }
 
+void oObjectManager::reserveImages(const oArray<d_Object *> &objects, uint32_t position)
+{
+    // Nearly always one storage.
+    std::vector<std::pair<oStorage *, uint64_t>> appended;
+    for (uint32_t i = position; i < objects.getCount(); ++i) {
+        const d_Object *object = objects[i];
+        bool isNew = object && object->state == d_Object::created;
+        oStorage *storage = object && object->description && (isNew || object->state == d_Object::modified)
+                                ? storageOf(object)
+                                : nullptr;
+        if (!storage)
+            continue;
+        uint64_t length = object->description->recordPlan().recordLength(reinterpret_cast<const char *>(object));
+        uint32_t stored;
+        if (!isNew && storage->recordLength(oInterfaceManager::getRefId(object->oid.classId),
+                                            object->oid.objectNumber, stored) &&
+            stored == length)
+            continue; // rewritten in place
+        auto entry = std::find_if(appended.begin(), appended.end(),
+                                  [storage](const std::pair<oStorage *, uint64_t> &e) { return e.first == storage; });
+        if (entry == appended.end())
+            appended.emplace_back(storage, length);
+        else
+            entry->second += length;
+    }
+    // A reservation the disk refuses leaves the images to grow the file step by step.
+    for (const auto &entry : appended)
+        entry.first->reserveImages(uint32_t(std::min<uint64_t>(entry.second, UINT32_MAX)));
+}
+
+void oObjectManager::settleStorages()
+{
+    for (uint32_t i = 0; i < storages.getCount(); ++i)
+        storages[i]->settle();
+}
+
 bool oObjectManager::addTransaction(d_Transaction *transaction)
 {
     if (!transactions.add(transaction))
@@ -229,6 +269,8 @@ void oObjectManager::removeTransaction(d_Transaction *transaction)
         }
     }
     activeTransaction = nullptr;
+    // The tables grew ahead of the slots the transaction reserved.
+    settleStorages();
 }
 
 bool oObjectManager::addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent)

@@ -61,7 +61,7 @@ bool oRefSeg::slotOffset(uint32_t slot, uint32_t &offset) const
     return true;
 }
 
-bool oRefSeg::addRecord(uint32_t &slot)
+bool oRefSeg::addRecord(uint32_t &slot, bool ahead)
 {
     slot = cNoSlot;
     uint32_t ghostCount;
@@ -79,6 +79,9 @@ bool oRefSeg::addRecord(uint32_t &slot)
         if (!ghosts.del(cGhostSize))
             return false;
     }
+    // A table that cannot grow ahead still grows by the steps the slot needs.
+    if (ahead)
+        records.reserve(sizeof record, true);
     uint32_t offset;
     if (!records.add(offset, sizeof record, reinterpret_cast<const char *>(&record)))
         return false;

@@ -1,17 +1,11 @@
 #include "oSegment.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "oFileSystem.h"
 
-oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr) {}
-
-bool oSegment::usable() const
-{
-    char *address;
-    file.getMapAddress(address);
-    return address && info && info->full <= info->space && info->space == file.getMapLength();
-}
+oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0) {}
 
 bool oSegment::adopt(types newType, oSegmentInfo *newInfo)
 {
@@ -100,46 +94,78 @@ void oSegment::settleGrowth(oSegmentInfo *found)
     if (!growthNote || *growthNote == 0)
         return;
     uint32_t length = file.getMapLength();
-    if (*growthNote == length && length > found->space && found->step > 0 &&
-        (length - found->space) % found->step == 0)
+    uint32_t change = length > found->space ? length - found->space : found->space - length;
+    if (*growthNote == length && change > 0 && length >= found->full && found->step > 0 &&
+        change % found->step == 0)
         found->space = length;
     *growthNote = 0;
 }
 
-bool oSegment::growTo(uint32_t newSpace)
+bool oSegment::resizeTo(uint32_t newSpace)
 {
     // Until the info records the new space, the note says the file may have it: a process stopped
-    // in between leaves a file longer than its info, which would otherwise read as damaged.
+    // in between leaves a file of another length than its info, which would otherwise read as
+    // damaged.
     bool noted = type == tExternal && growthNote;
     if (noted)
         *growthNote = newSpace;
-    bool grown = file.grow(newSpace);
+    bool resized = file.resize(newSpace);
     // A head moves with the mapping.
     if (type == tHeaded) {
         char *address;
         file.getMapAddress(address);
         info = reinterpret_cast<oSegmentInfo *>(address);
     }
-    if (grown)
+    if (resized)
         info->space = newSpace;
     if (noted)
         *growthNote = 0;
-    return grown;
+    return resized;
+}
+
+uint64_t oSegment::spaceFor(uint64_t used, uint32_t from) const
+{
+    if (used <= from)
+        return from;
+    uint64_t steps = (used - from + info->step - 1) / info->step;
+    return from + steps * info->step;
+}
+
+bool oSegment::makeRoom(uint32_t count, uint64_t ahead)
+{
+    if (count <= info->space - info->full)
+        return true;
+    if (info->step == 0)
+        return false;
+    uint64_t newSpace = spaceFor(uint64_t(info->full) + count, info->space);
+    newSpace = spaceFor(std::max(newSpace, uint64_t(info->space) + ahead), info->space);
+    return newSpace <= UINT32_MAX && resizeTo(uint32_t(newSpace));
+}
+
+bool oSegment::reserve(uint32_t count, bool ahead)
+{
+    if (!usable())
+        return false;
+    if (settledSpace == 0)
+        settledSpace = info->space;
+    return makeRoom(count, ahead ? info->space - settledSpace : 0);
+}
+
+bool oSegment::settle()
+{
+    uint32_t from = settledSpace;
+    settledSpace = 0;
+    if (from == 0 || !usable())
+        return from == 0;
+    // What growth step by step from the space kept would have reached.
+    uint64_t stepwise = spaceFor(info->full, from);
+    return stepwise >= info->space || resizeTo(uint32_t(stepwise));
 }
 
 bool oSegment::add(uint32_t &offset, uint32_t count, const char *bytes)
 {
-    if (!usable())
+    if (!usable() || !makeRoom(count, 0))
         return false;
-    if (count > info->space - info->full) {
-        if (info->step == 0)
-            return false;
-        uint64_t missing = uint64_t(info->full) + count - info->space;
-        uint64_t steps = (missing + info->step - 1) / info->step;
-        uint64_t newSpace = info->space + steps * info->step;
-        if (newSpace > UINT32_MAX || !growTo(uint32_t(newSpace)))
-            return false;
-    }
     offset = info->full;
     file.set(offset, count, bytes);
     info->full += count;
@@ -184,15 +210,6 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     file.getMapAddress(address);
     address += offset;
     return true;
-}
-
-const char *oSegment::view(uint32_t offset, uint32_t count) const
-{
-    if (!usable() || uint64_t(offset) + count > info->full)
-        return nullptr;
-    char *address;
-    file.getMapAddress(address);
-    return address + offset;
 }
 
 bool oSegment::getFull(uint32_t &full) const

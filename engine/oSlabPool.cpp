@@ -96,7 +96,15 @@ void oSlabPool::give(void *block)
 bool oSlabPool::owns(const void *address) const
 {
     uintptr_t region = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(cRegionBytes - 1);
-    return region != 0 && regionsHeld > 0 && regions[placeOf(region)] == region;
+    if (region == 0 || regionsHeld == 0)
+        return false;
+    // Blocks given back one after another mostly lie in one region: that one needs no search.
+    if (region == lastRegionFound)
+        return true;
+    if (regions[placeOf(region)] != region)
+        return false;
+    lastRegionFound = region;
+    return true;
 }
 
 oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)

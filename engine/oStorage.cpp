@@ -327,7 +327,31 @@ bool oStorage::reservePos(uint32_t segment, uint32_t &slot)
     if (!table)
         return false;
     table->record = usedRecord(0, 0);
-    return table->addRecord(slot);
+    return table->addRecord(slot, true);
+}
+
+bool oStorage::reserveImages(uint32_t count)
+{
+    oDataSeg *data = dataSegs[0];
+    return data && data->reserve(count);
+}
+
+void oStorage::settle()
+{
+    for (uint32_t i = 0; i < refSegs.getCount(); ++i)
+        refSegs[i]->settle();
+    for (uint32_t i = 0; i < dataSegs.getCount(); ++i)
+        dataSegs[i]->settle();
+}
+
+bool oStorage::recordLength(uint32_t segment, uint32_t slot, uint32_t &length) const
+{
+    oRefSeg *table = refSegs[segment];
+    const oRefRecord *stored;
+    if (!table || !table->viewRecord(slot, stored) || !stored->used)
+        return false;
+    length = stored->length;
+    return true;
 }
 
 bool oStorage::confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes)

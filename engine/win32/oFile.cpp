@@ -118,12 +118,12 @@ bool oFile::release()
     return handle != cNoHandle;
 }
 
-bool oFile::grow(uint32_t size)
+bool oFile::resize(uint32_t size)
 {
     // A file with a view cannot change its length: the view goes and comes back at the new
-    // length, or at the old one when the file cannot be lengthened or mapped again.
+    // length, or at the old one when the file cannot be given it or mapped again.
     uint32_t kept = mappedLength;
-    if (!mappedAddress || size < kept || !unmap())
+    if (!mappedAddress || size == 0 || !unmap())
         return false;
     if (setSize(size) && map())
         return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "oCacheManager.h"
 
 namespace {
@@ -87,6 +89,35 @@ TEST(Cache, LoweringTheLimitEvictsNothingHeld)
     delete refused;
     EXPECT_TRUE(cache.insertItem(key(100, 4), image('d'), true));
     EXPECT_EQ(cache.getTotal(), 2u);
+}
+
+TEST(Cache, AnEntryIsFoundExactlyWhileItIsHeld)
+{
+    // Keys close together and far apart, of two classes, held, evicted, removed and cleared.
+    oCacheManager cache;
+    cache.setSize(64);
+    std::set<oObjectId> held;
+    for (uint32_t i = 0; i < 64; ++i) {
+        oObjectId loaded = key(uint16_t(100 + i % 2), i * 4099);
+        ASSERT_TRUE(cache.insertItem(loaded, image('l'), false));
+        held.insert(loaded);
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+        ASSERT_TRUE(cache.insertItem(key(102, i), image('p'), true));
+        held.erase(held.begin());
+        held.insert(key(102, i));
+    }
+    for (uint32_t i = 8; i < 64; i += 3) {
+        oObjectId removed = key(uint16_t(100 + i % 2), i * 4099);
+        EXPECT_EQ(cache.removeItem(removed), held.erase(removed) == 1);
+    }
+    for (uint32_t i = 0; i < 64; ++i)
+        for (oObjectId asked : {key(uint16_t(100 + i % 2), i * 4099), key(102, i), key(100, i)})
+            EXPECT_EQ(cache[asked] != nullptr, held.count(asked) == 1) << asked.classId << " " << asked.objectNumber;
+    cache.clear();
+    EXPECT_EQ(cache[key(102, 0)], nullptr);
+    ASSERT_TRUE(cache.insertItem(key(102, 0), image('a'), false));
+    EXPECT_NE(cache[key(102, 0)], nullptr);
 }
 
 } // namespace

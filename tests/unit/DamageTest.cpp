@@ -204,6 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
                              },
                              same},
+                      Damage{"data file cut back by a settle cut short before its entry took the new space",
+                             [](const std::string &d) {
+                                 uint32_t space = readU32(d + "every.ddd", entryAt(0) + cMainSpace);
+                                 patchU32(d + "every.ddd", entryAt(0) + cMainSpace, space + 4096);
+                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, space);
+                             },
+                             same},
+                      Damage{"data file shorter than its entry, with a growth note of another size",
+                             [](const std::string &d) {
+                                 uint32_t space = readU32(d + "every.ddd", entryAt(0) + cMainSpace);
+                                 patchU32(d + "every.ddd", entryAt(0) + cMainSpace, space + 4096);
+                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, space + 4096);
+                             },
+                             refused},
                       Damage{"data file longer than its entry, with a growth note of another size",
                              [](const std::string &d) {
                                  uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;

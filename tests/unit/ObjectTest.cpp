@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "ShopSchema.h"
 #include "oSchema.h"
@@ -198,6 +199,56 @@ TEST_F(ObjectTest, CommitOfLoadedObjectsWritesNothingAndDestroysThem)
     transaction.commit();
     EXPECT_EQ(dataFull(), before);
     EXPECT_EQ(transaction.objects.getCount(), 0u);
+}
+
+// The record of the slot as the storage holds it.
+std::string recordOf(d_Database *database, const oObjectId &oid)
+{
+    oRecordView record;
+    if (!database->storage->viewRecord(oInterfaceManager::getRefId(oid.classId), oid.objectNumber, record))
+        return std::string();
+    return std::string(record.getData(), record.getLength());
+}
+
+// Gives engine memory of the size back holding the byte everywhere, as blocks of objects
+// destroyed before may.
+void leaveGarbage(size_t size, unsigned char garbage)
+{
+    void *blocks[4];
+    for (void *&block : blocks) {
+        block = oMemoryManager::alloc(size);
+        std::memset(block, garbage, size);
+    }
+    for (void *block : blocks)
+        oMemoryManager::free(block);
+}
+
+TEST_F(ObjectTest, ALoadedObjectRewrittenAsItWasStoresTheRecordItWasLoadedFrom)
+{
+    transaction.begin();
+    oObjectId item = newItem("item", -3)->oid;
+    Order *newOrder = new (database, "Order") Order;
+    newOrder->number = 7;
+    newOrder->note = "note";
+    oObjectId order = newOrder->oid;
+    Widget *newWidget = new (database, "Widget") Widget;
+    newWidget->name = "widget";
+    newWidget->grade = 'w';
+    newWidget->label = "label";
+    oObjectId widget = newWidget->oid;
+    transaction.commit();
+    std::string records[] = {recordOf(database, item), recordOf(database, order), recordOf(database, widget)};
+
+    for (size_t size : {sizeof(Item), sizeof(Order), sizeof(Widget)})
+        leaveGarbage(size, 0xee);
+    transaction.begin();
+    d_Ref<Item>(d_Ref_Any(item))->mark_modified();
+    d_Ref<Order>(d_Ref_Any(order))->mark_modified();
+    d_Ref<Widget>(d_Ref_Any(widget))->mark_modified();
+    transaction.commit();
+    EXPECT_EQ(recordOf(database, item), records[0]);
+    EXPECT_EQ(recordOf(database, order), records[1]);
+    EXPECT_EQ(recordOf(database, widget), records[2]);
 }
 
 TEST_F(ObjectTest, CleanObjectBeforeANewOneIsDestroyedAndTheNewOneWritten)

@@ -76,6 +76,29 @@ TEST_F(ListedObjects, IdentifiersFarApartAndOfOtherClassesAreToldApart)
     EXPECT_EQ(transaction.requestObject(itemId(3)), nullptr);
 }
 
+TEST_F(ListedObjects, ObjectsAcrossTheTableAndPastItAreFound)
+{
+    // A table longer than a page of the index, then objects made past its end in the
+    // transaction that looks its objects up.
+    const uint32_t stored = 2100;
+    transaction.begin();
+    for (uint32_t i = 0; i < stored; ++i)
+        newItem("stored", d_Long(i));
+    transaction.commit();
+    transaction.begin();
+    std::vector<Item *> items;
+    for (uint32_t number : {2099u, 0u, 1024u, 1023u})
+        items.push_back(listed(number));
+    EXPECT_EQ(transaction.requestObject(itemId(2099)), items[0]);
+    for (uint32_t i = 0; i < stored; ++i)
+        items.push_back(newItem("made", d_Long(i)));
+    for (Item *item : items)
+        EXPECT_EQ(transaction.requestObject(item->oid), item) << item->oid.objectNumber;
+    EXPECT_EQ(transaction.requestObject(itemId(1)), nullptr);
+    EXPECT_EQ(transaction.requestObject(itemId(2 * stored)), nullptr);
+    transaction.abort();
+}
+
 TEST_F(ListedObjects, AnObjectGivenANewSlotIsFoundByItsNewIdentifier)
 {
     transaction.begin();
