@@ -59,8 +59,13 @@ bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry,
         return false;
     if (!setUp(create, first, firstName, type, &entry->mainInfo, growthNoteOf(entry)))
         return false;
-    if (setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry)))
+    if (setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry))) {
+        // The two files share the note, and either may be the one whose growth was cut short:
+        // it is spent once both have been settled by it.
+        if (type == oSegment::tExternal)
+            *growthNoteOf(entry) = 0;
         return true;
+    }
     // Half a pair would be a file that no catalogue names.
     if (create)
         first.remove();

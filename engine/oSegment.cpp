@@ -98,7 +98,6 @@ void oSegment::settleGrowth(oSegmentInfo *found)
     if (*growthNote == length && change > 0 && length >= found->full && found->step > 0 &&
         change % found->step == 0)
         found->space = length;
-    *growthNote = 0;
 }
 
 bool oSegment::resizeTo(uint32_t newSpace)

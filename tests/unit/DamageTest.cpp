@@ -27,6 +27,7 @@ uint32_t entryAt(uint32_t index)
 {
     return 12 + index * cEntry;
 }
+const uint32_t cAuxSpace = 260;
 const uint32_t cAuxFull = 264;
 const uint32_t cMainSpace = 272;
 const uint32_t cMainFull = 276;
@@ -202,6 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
                                  cut(d + "System.edd", grown);
                                  patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
+                             },
+                             same},
+                      Damage{"ghost file grown by a growth cut short before its entry took the new space",
+                             [](const std::string &d) {
+                                 uint32_t grown = readU32(d + "every.rdd", entryAt(0) + cAuxSpace) + 4096;
+                                 cut(d + "System.erg", grown);
+                                 patchU32(d + "every.rdd", entryAt(0) + oDataSeg::cMaxFileName, grown);
                              },
                              same},
                       Damage{"data file cut back by a settle cut short before its entry took the new space",
