@@ -8,6 +8,11 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
 // Made empty under the system's temporary directory; removed with all it holds at the end.
 class TempDir {
 public:
@@ -63,5 +68,14 @@ public:
 private:
     std::filesystem::path previous;
 };
+
+// For tests that create and sync many databases: memory-backed files keep them quick.
+inline void preferMemoryBackedTemp()
+{
+#ifndef _WIN32
+    if (::access("/dev/shm", W_OK) == 0)
+        ::setenv("TMPDIR", "/dev/shm", 1);
+#endif
+}
 
 #endif

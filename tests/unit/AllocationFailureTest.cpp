@@ -48,14 +48,7 @@ const char *const cExpected = "1 2 3 count 2 order 7 first 1: 1 2 3";
 
 class AllocationFailure : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-#ifndef _WIN32
-        // Each run creates and syncs a database: memory-backed files keep that quick.
-        if (::access("/dev/shm", W_OK) == 0)
-            ::setenv("TMPDIR", "/dev/shm", 1);
-#endif
-    }
+    void SetUp() override { preferMemoryBackedTemp(); }
     void TearDown() override
     {
         oMemoryManager::failAfter(-1);

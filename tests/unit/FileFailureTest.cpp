@@ -142,14 +142,7 @@ Contents readBack(d_Database &database)
 
 class FileFailure : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-#ifndef _WIN32
-        // Each run creates and syncs a database: memory-backed files keep that quick.
-        if (::access("/dev/shm", W_OK) == 0)
-            ::setenv("TMPDIR", "/dev/shm", 1);
-#endif
-    }
+    void SetUp() override { preferMemoryBackedTemp(); }
 };
 
 TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillReads)

@@ -113,8 +113,7 @@ class InterruptedCommit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::access("/dev/shm", W_OK) == 0)
-            ::setenv("TMPDIR", "/dev/shm", 1);
+        preferMemoryBackedTemp();
         base.reset(new TempDir);
         makeEveryDatabase(base->file("every"));
     }
