@@ -11,7 +11,7 @@ public:
     // The schema's database as tesselc created it, which each empty database copies.
     explicit TessdbWorkload(const std::string &emptyDatabase);
 
-    // What a loaded customer may take of the heap by its specification: the object and the blocks
+    // What a loaded customer needs of the heap by its layout: the object and the 64-byte blocks
     // of its three strings.
     static uint64_t heldCustomerBytes();
 
