@@ -68,7 +68,7 @@ std::vector<uint32_t> positions(uint32_t count, bool shuffled)
 class Performer {
 public:
     Performer(Workload &workload, size_t index, uint32_t size)
-        : workload(workload), index(index), size(size), action(scenarios()[index].action)
+        : workload(workload), size(size), action(scenarios()[index].action), soughtCode(codeSought(index))
     {
         if (action == Action::visitInOrder || action == Action::visitAtRandom)
             order = positions(size, action == Action::visitAtRandom);
@@ -80,7 +80,7 @@ public:
         case Action::create:
             return workload.createCustomers(size);
         case Action::count:
-            return workload.countCustomersWithCode(codeSought(index));
+            return workload.countCustomersWithCode(soughtCode);
         case Action::load:
             return workload.readAllCustomers();
         case Action::modify:
@@ -98,9 +98,9 @@ public:
 
 private:
     Workload &workload;
-    size_t index;
     uint32_t size;
     Action action;
+    uint32_t soughtCode;
     std::vector<uint32_t> order;
 };
 
