@@ -56,11 +56,8 @@ std::vector<uint32_t> positions(uint32_t count, bool shuffled)
 {
     std::vector<uint32_t> all(count);
     std::iota(all.begin(), all.end(), 0u);
-    if (shuffled) {
-        std::mt19937 random(20240601u);
-        for (uint32_t i = count; i > 1; --i)
-            std::swap(all[i - 1], all[random() % i]);
-    }
+    if (shuffled)
+        std::shuffle(all.begin(), all.end(), std::mt19937(20240601u));
     return all;
 }
 
