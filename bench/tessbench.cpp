@@ -21,6 +21,7 @@
 #include "MemoryWatch.h"
 #include "Scenarios.h"
 #include "SqliteWorkload.h"
+#include "TessdbWorkload.h"
 
 oTessel tesselApplication;
 
