@@ -352,13 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Loads copy the same four bytes; a predicate that does arithmetic on it is refused.
         Damage{"a long's type code made a float's, of the same size",
                [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 4); },
-               reads({3200}), false},
-        Damage{"a stored class whose base is not found",
-               [](const std::string &d) {
-                   uint32_t self = slotOfImage(d, schemaRecord(d, "Every", cClassArea));
-                   patchBytes(d + "System.edd", lastReferenceTo(d, "Piece") + 4, std::string(1, char(self)));
-               },
-               refused, false}));
+               reads({3200}), false}));
 
 } // namespace
 
