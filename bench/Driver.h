@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-struct Scenario;
-
 class Driver {
 public:
     // The two sessions of a run; a fresh process is named by its scenario's number.

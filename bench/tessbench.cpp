@@ -21,6 +21,7 @@
 #include "MemoryWatch.h"
 #include "Scenarios.h"
 #include "SqliteWorkload.h"
+#include "TessdbWorkload.h"
 
 oTessel tesselApplication;
 
@@ -56,11 +57,8 @@ std::vector<uint32_t> positions(uint32_t count, bool shuffled)
 {
     std::vector<uint32_t> all(count);
     std::iota(all.begin(), all.end(), 0u);
-    if (shuffled) {
-        std::mt19937 random(20240601u);
-        for (uint32_t i = count; i > 1; --i)
-            std::swap(all[i - 1], all[random() % i]);
-    }
+    if (shuffled)
+        std::shuffle(all.begin(), all.end(), std::mt19937(20240601u));
     return all;
 }
 
@@ -68,7 +66,7 @@ std::vector<uint32_t> positions(uint32_t count, bool shuffled)
 class Performer {
 public:
     Performer(Workload &workload, size_t index, uint32_t size)
-        : workload(workload), index(index), size(size), action(scenarios()[index].action)
+        : workload(workload), size(size), action(scenarios()[index].action), soughtCode(codeSought(index))
     {
         if (action == Action::visitInOrder || action == Action::visitAtRandom)
             order = positions(size, action == Action::visitAtRandom);
@@ -80,7 +78,7 @@ public:
         case Action::create:
             return workload.createCustomers(size);
         case Action::count:
-            return workload.countCustomersWithCode(codeSought(index));
+            return workload.countCustomersWithCode(soughtCode);
         case Action::load:
             return workload.readAllCustomers();
         case Action::modify:
@@ -98,9 +96,9 @@ public:
 
 private:
     Workload &workload;
-    size_t index;
     uint32_t size;
     Action action;
+    uint32_t soughtCode;
     std::vector<uint32_t> order;
 };
 

@@ -5,15 +5,9 @@
 // success must have stored everything; and the database must read cleanly afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "ShopSchema.h"
 #include "StepOutcome.h"

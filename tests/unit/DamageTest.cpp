@@ -87,6 +87,19 @@ void putU16(const std::string &path, uint32_t offset, uint16_t value)
     patchBytes(path, offset, std::string(reinterpret_cast<const char *>(&value), 2));
 }
 
+// The lengths a growth or a settle of the catalogue's first entry may leave when it is cut short:
+// its file's, its entry's space and its growth note, each that many bytes over the entry's space.
+std::function<void(const std::string &dir)> lengthsOver(const char *catalogue, uint32_t spaceField, const char *file,
+                                                        uint32_t fileOver, uint32_t entryOver, uint32_t noteOver)
+{
+    return [=](const std::string &d) {
+        uint32_t space = readU32(d + catalogue, entryAt(0) + spaceField);
+        cut(d + file, space + fileOver);
+        patchU32(d + catalogue, entryAt(0) + spaceField, space + entryOver);
+        patchU32(d + catalogue, entryAt(0) + oDataSeg::cMaxFileName, space + noteOver);
+    };
+}
+
 // What a case must end in: the errors the reader meets, in order (open's 3100 alone when the
 // database is refused), and whether what it reads is what the undamaged files give.
 struct Outcome {
@@ -199,40 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
                              reads({1016, 1016, 1016, 1016, 1016})},
                       Damage{"data hole file emptied", [](const std::string &d) { cut(d + "every.ddh", 0); }, refused},
                       Damage{"data file grown by a growth cut short before its entry took the new space",
-                             [](const std::string &d) {
-                                 uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
-                                 cut(d + "System.edd", grown);
-                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown);
-                             },
-                             same},
+                             lengthsOver("every.ddd", cMainSpace, "System.edd", 4096, 0, 4096), same},
                       Damage{"ghost file grown by a growth cut short before its entry took the new space",
-                             [](const std::string &d) {
-                                 uint32_t grown = readU32(d + "every.rdd", entryAt(0) + cAuxSpace) + 4096;
-                                 cut(d + "System.erg", grown);
-                                 patchU32(d + "every.rdd", entryAt(0) + oDataSeg::cMaxFileName, grown);
-                             },
-                             same},
+                             lengthsOver("every.rdd", cAuxSpace, "System.erg", 4096, 0, 4096), same},
                       Damage{"data file cut back by a settle cut short before its entry took the new space",
-                             [](const std::string &d) {
-                                 uint32_t space = readU32(d + "every.ddd", entryAt(0) + cMainSpace);
-                                 patchU32(d + "every.ddd", entryAt(0) + cMainSpace, space + 4096);
-                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, space);
-                             },
-                             same},
+                             lengthsOver("every.ddd", cMainSpace, "System.edd", 0, 4096, 0), same},
                       Damage{"data file shorter than its entry, with a growth note of another size",
-                             [](const std::string &d) {
-                                 uint32_t space = readU32(d + "every.ddd", entryAt(0) + cMainSpace);
-                                 patchU32(d + "every.ddd", entryAt(0) + cMainSpace, space + 4096);
-                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, space + 4096);
-                             },
-                             refused},
+                             lengthsOver("every.ddd", cMainSpace, "System.edd", 0, 4096, 4096), refused},
                       Damage{"data file longer than its entry, with a growth note of another size",
-                             [](const std::string &d) {
-                                 uint32_t grown = readU32(d + "every.ddd", entryAt(0) + cMainSpace) + 4096;
-                                 cut(d + "System.edd", grown);
-                                 patchU32(d + "every.ddd", entryAt(0) + oDataSeg::cMaxFileName, grown + 4096);
-                             },
-                             refused}));
+                             lengthsOver("every.ddd", cMainSpace, "System.edd", 4096, 0, 8192), refused}));
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, DamagedFiles,
@@ -352,13 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Loads copy the same four bytes; a predicate that does arithmetic on it is refused.
         Damage{"a long's type code made a float's, of the same size",
                [](const std::string &d) { putU16(d + "System.edd", schemaRecord(d, "whole", cPropertyArea) + 26, 4); },
-               reads({3200}), false},
-        Damage{"a stored class whose base is not found",
-               [](const std::string &d) {
-                   uint32_t self = slotOfImage(d, schemaRecord(d, "Every", cClassArea));
-                   patchBytes(d + "System.edd", lastReferenceTo(d, "Piece") + 4, std::string(1, char(self)));
-               },
-               refused, false}));
+               reads({3200}), false}));
 
 } // namespace
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -433,11 +432,11 @@ TEST_F(FileFailure, TwoThousandClassesAreCreatedAndOpenedUnderAThousandDescripto
             return;
         oTessel::init();
         registerManyClasses();
-        long steps[3];
+        long created, opened;
         {
             d_Database database;
             d_Project project;
-            steps[0] = run([&] {
+            created = run([&] {
                 database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
                 d_Transaction transaction;
                 transaction.begin();
@@ -453,7 +452,7 @@ TEST_F(FileFailure, TwoThousandClassesAreCreatedAndOpenedUnderAThousandDescripto
         uint32_t tables = 0;
         {
             d_Database database;
-            steps[1] = run([&] {
+            opened = run([&] {
                 database.open(path.c_str());
                 tables = database.storage->refSegs.getCount();
                 d_Transaction transaction;
@@ -467,7 +466,7 @@ TEST_F(FileFailure, TwoThousandClassesAreCreatedAndOpenedUnderAThousandDescripto
             });
         }
         oTessel::deinit();
-        std::printf("%ld %ld %u %d", steps[0], steps[1], tables, int(value));
+        std::printf("%ld %ld %u %d", created, opened, tables, int(value));
     });
     EXPECT_EQ(child.exitStatus, 0);
     EXPECT_EQ(child.output, "-1 -1 2001 42");
