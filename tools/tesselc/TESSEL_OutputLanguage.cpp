@@ -52,13 +52,13 @@ void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std
     bool attribute = member->name == "attribute";
     if (!attribute && member->name != "relationship")
         return;
+    const char *name = member->memberName().c_str();
     if (member->hasCollectionType()) {
         // Every collection kind is an embedded d_Varray; its element type is not recorded.
-        cls->addProperty(member->valueAt(0).c_str(), oMember::tObject, oMember::stored, d_String("System::d_Varray"));
+        cls->addProperty(name, oMember::tObject, oMember::stored, d_String("System::d_Varray"));
         return;
     }
     const std::string &type = member->valueAt(0);
-    const char *name = member->valueAt(1).c_str();
     long literal = attribute ? translateLiteral(type) : -1;
     if (literal >= 0)
         cls->addProperty(name, oMember::types(literal), oMember::stored, d_String(""));
