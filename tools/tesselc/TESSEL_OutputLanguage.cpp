@@ -69,17 +69,15 @@ void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std
 
 void TESSEL_OutputLanguage::describe(oClass *cls, const Node *definition, const std::string &domain)
 {
-    size_t first = 0;
     if (!definition->subNodes.empty() && definition->subNodes[0]->name == "extends") {
         // The check made sure that the base is a class defined earlier, and so described by now.
         const std::string &base = definition->subNodes[0]->valueAt(0);
         cls->addBase(oInterfaceManager::searchInterface(domain.c_str(), base.c_str()));
-        first = 1;
     } else {
         cls->makePersistent();
     }
-    for (size_t i = first; i < definition->subNodes.size(); ++i)
-        addMember(cls, definition->subNodes[i], domain);
+    for (const Node *child : definition->subNodes)
+        addMember(cls, child, domain);
 }
 
 std::string TESSEL_OutputLanguage::translate(Node *root, std::string databasePath)
