@@ -379,28 +379,28 @@ public:
     // Whether the program turns the echo off (to read a key) before a long while has passed.
     bool waitForKeyByKey()
     {
+        return eventually([this] { return (localModes() & ECHO) == 0; });
+    }
+    // How the program ended (waitpid's status), or -1 when it has not ended after a long while.
+    int waitForEnd()
+    {
+        int status = 0;
+        ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+        return ended ? status : -1;
+    }
+
+private:
+    // Whether the condition comes true before a long while has passed; asked once a millisecond.
+    template <class Condition> static bool eventually(Condition condition)
+    {
         for (int round = 0; round < 30000; ++round) {
-            if ((localModes() & ECHO) == 0)
+            if (condition())
                 return true;
             usleep(1000);
         }
         return false;
     }
-    // How the program ended (waitpid's status), or -1 when it has not ended after a long while.
-    int waitForEnd()
-    {
-        for (int round = 0; round < 30000; ++round) {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) {
-                ended = true;
-                return status;
-            }
-            usleep(1000);
-        }
-        return -1;
-    }
 
-private:
     int programSide = -1;
     tcflag_t startModes = 0;
     pid_t child = -1;

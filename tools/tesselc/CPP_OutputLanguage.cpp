@@ -74,7 +74,7 @@ std::string memberLine(const Node *member)
         type = collection ? "d_Varray<" + elementType(member) + ">" : mapped(member->valueAt(0));
     else
         type = collection ? "d_Varray< d_Ref<" + elementType(member) + "> >" : "d_Ref<" + member->valueAt(0) + ">";
-    return "\t" + type + "\t\t" + member->valueAt(collection ? 0 : 1) + ";";
+    return "\t" + type + "\t\t" + member->memberName() + ";";
 }
 
 // Parameters that the method may change ("out", "inout") are passed by reference.

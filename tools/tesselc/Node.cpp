@@ -25,6 +25,11 @@ bool Node::hasCollectionType() const
     return !subNodes.empty() && subNodes.front()->name == "aCollection";
 }
 
+const std::string &Node::memberName() const
+{
+    return valueAt(hasCollectionType() ? 0 : 1);
+}
+
 void Node::display() const
 {
     std::cout << "\n::" << name << "\n";

@@ -20,6 +20,9 @@ public:
     // Whether an attribute, relationship or parameter has a collection type: its "aCollection"
     // child, whose values are the kind and the element type.
     bool hasCollectionType() const;
+    // The name of an attribute, relationship or method: the value behind its type, which a
+    // collection type keeps in its own child.
+    const std::string &memberName() const;
     // Debug dump of the subtree in pre-order.
     void display() const;
 };

@@ -54,11 +54,6 @@ const std::set<std::string> cEngineNames = {
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";
 
-const std::string &nameOf(const Node *member)
-{
-    return member->valueAt(member->hasCollectionType() ? 0 : 1);
-}
-
 // An attribute's type, a relationship's target class, each a collection's element type.
 const std::string &typeOf(const Node *member)
 {
@@ -113,7 +108,7 @@ private:
                 std::string fault = memberFault(name, cls, child);
                 if (!fault.empty())
                     return fault;
-                cls.members.insert(nameOf(child));
+                cls.members.insert(child->memberName());
             }
         }
         checked[name] = cls;
@@ -122,7 +117,7 @@ private:
 
     std::string memberFault(const std::string &className, const CheckedClass &cls, const Node *member) const
     {
-        const std::string &name = nameOf(member);
+        const std::string &name = member->memberName();
         std::string where = " of class " + className;
         // A class's own name inside it names its constructor.
         if (SchemaCheck::isReserved(name) || name == className)

@@ -52,13 +52,13 @@ void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std
     bool attribute = member->name == "attribute";
     if (!attribute && member->name != "relationship")
         return;
+    const char *name = member->memberName().c_str();
     if (member->hasCollectionType()) {
         // Every collection kind is an embedded d_Varray; its element type is not recorded.
-        cls->addProperty(member->valueAt(0).c_str(), oMember::tObject, oMember::stored, d_String("System::d_Varray"));
+        cls->addProperty(name, oMember::tObject, oMember::stored, d_String("System::d_Varray"));
         return;
     }
     const std::string &type = member->valueAt(0);
-    const char *name = member->valueAt(1).c_str();
     long literal = attribute ? translateLiteral(type) : -1;
     if (literal >= 0)
         cls->addProperty(name, oMember::types(literal), oMember::stored, d_String(""));
@@ -69,17 +69,15 @@ void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std
 
 void TESSEL_OutputLanguage::describe(oClass *cls, const Node *definition, const std::string &domain)
 {
-    size_t first = 0;
     if (!definition->subNodes.empty() && definition->subNodes[0]->name == "extends") {
         // The check made sure that the base is a class defined earlier, and so described by now.
         const std::string &base = definition->subNodes[0]->valueAt(0);
         cls->addBase(oInterfaceManager::searchInterface(domain.c_str(), base.c_str()));
-        first = 1;
     } else {
         cls->makePersistent();
     }
-    for (size_t i = first; i < definition->subNodes.size(); ++i)
-        addMember(cls, definition->subNodes[i], domain);
+    for (const Node *child : definition->subNodes)
+        addMember(cls, child, domain);
 }
 
 std::string TESSEL_OutputLanguage::translate(Node *root, std::string databasePath)

@@ -32,7 +32,7 @@ private:
     static bool databaseExists(const std::string &databasePath);
     // Lays the class out as its definition says: its base (or the persistent part), then its members.
     static void describe(oClass *cls, const Node *definition, const std::string &domain);
-    // Adds the member an attribute or relationship node describes.
+    // Adds the member an attribute or relationship node describes; any other node adds nothing.
     static void addMember(oClass *cls, const Node *member, const std::string &domain);
 
     bool created;
