@@ -453,6 +453,18 @@ TEST_F(QueryTest, APathFromAnotherClassIsRefusedBeforeAnythingIsAppended)
     transaction.commit();
 }
 
+TEST_F(QueryTest, ASystemClassIsNotTakenForADatabaseClassOfItsName)
+{
+    // A path's head is looked up in the database's classes first, so it names this one.
+    oClass *namesake = new oClass("pProperty");
+    namesake->makePersistent();
+    namesake->addProperty("pOffset", oMember::tLong, oMember::stored, d_String(""));
+    ASSERT_TRUE(oInterfaceManager::registerInterface("business", namesake));
+    EXPECT_EQ(errorOf(8, "pProperty.pOffset = 18"),
+              std::make_pair(d_Long(3200),
+                             std::string("Syntax error in query predicate. <pProperty> is not the class of the query.")));
+}
+
 TEST_F(QueryTest, SixteenThousandTermsSelectLikeTheirShortForm)
 {
     transaction.begin();
