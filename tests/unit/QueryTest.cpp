@@ -166,15 +166,13 @@ class Tokens {
 public:
     explicit Tokens(const std::string &words) : items(64, -1)
     {
-        static const char *const texts[14] = {"=", ">", "<", "!=", ">=", "<=", "LIKE",
-                                              "+", "-", "*", "/",  "AND", "OR", "NOT"};
         // Every word takes two characters at least, with its blank.
         items.reserve(uint32_t(words.size() / 2 + 1));
         std::istringstream read(words);
         std::string word;
         while (read >> word) {
             int kind = 0;
-            while (kind < 14 && word != texts[kind])
+            while (kind < 14 && word != oQOperator(oQOperator::types(kind)).getText())
                 ++kind;
             if (kind < 14)
                 items.add(new oQOperator(oQOperator::types(kind)));
