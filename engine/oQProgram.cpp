@@ -384,6 +384,8 @@ bool oQProgram::holdsDirectly(const char *bytes, uint32_t length, oMappedRecords
     uint8_t *result = truths.data();
     for (const Reduction &reduction : reductions) {
         bool known;
+        // The commonest forms, a member against a constant, are told apart before decide's switch:
+        // a scan that went through it took a tenth more instructions.
         switch (*form) {
         case shortMember:
             known = compareMember<int16_t>(reduction, bytes, length, records, truth);
