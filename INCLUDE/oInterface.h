@@ -28,8 +28,9 @@ public:
     void addBase(oInterface *base);
     // The member of that name among the class's own members, then its bases' (every level).
     oMember *searchMember(const char *memberName) const;
-    // Whether the class is the class of that name or derives from it (at any level).
-    bool isKindOf(const char *className) const;
+    // Whether the class is that class or derives from it (at any level): the descriptions
+    // themselves, since a database's class may share its name with a system class.
+    bool isKindOf(const oInterface *cls) const;
     // Calls visit with every member in record order: the members of each base (every level down
     // first), then the class's own.
     template <class Visit> void forEachMember(Visit visit) const

@@ -118,8 +118,10 @@ private:
     void planForms();
     bool formOf(const Reduction &reduction, forms &form) const;
     bool isTruth(const Operand &operand) const;
-    // Moves bytes and length from the record to the one at the end of the leaf's references.
-    bool followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const;
+    // Where the leaf's member lies in the record at the end of its references, bytes and length
+    // moved to that record; null when a reference or the size bytes of the slot are not there to read.
+    const char *memberSlot(const Leaf &leaf, uint32_t size, oMappedRecords *records, const char *&bytes,
+                           uint32_t &length) const;
     // A leaf's value: its constant, or its member read from the record.
     bool readLeaf(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records, Value &value) const;
     // A string member's text, up to its NUL within its block.

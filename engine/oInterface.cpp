@@ -79,12 +79,12 @@ oMember *oInterface::searchMember(const char *memberName) const
     return nullptr;
 }
 
-bool oInterface::isKindOf(const char *className) const
+bool oInterface::isKindOf(const oInterface *cls) const
 {
-    if (std::strcmp(getName(), className) == 0)
+    if (this == cls)
         return true;
     for (uint32_t i = 0; i < bases.getCount(); ++i)
-        if (bases[i]->isKindOf(className))
+        if (bases[i]->isKindOf(cls))
             return true;
     return false;
 }

@@ -252,18 +252,21 @@ bool oQProgram::holds()
     return direct ? holdsDirectly(nullptr, 0, nullptr) : holdsByCompute(nullptr, nullptr);
 }
 
-inline bool oQProgram::followPath(const Leaf &leaf, oMappedRecords &records, const char *&bytes, uint32_t &length) const
+inline const char *oQProgram::memberSlot(const Leaf &leaf, uint32_t size, oMappedRecords *records,
+                                         const char *&bytes, uint32_t &length) const
 {
     for (uint32_t hop = 0; hop < leaf.hops; ++hop) {
         uint32_t offset = hopOffsets[leaf.firstHop + hop];
         if (offset > length || sizeof(oObjectId) > length - offset)
-            return false;
+            return nullptr;
         oObjectId target = stored<oObjectId>(bytes + offset);
         if (!target.isSet() ||
-            !records.view(oInterfaceManager::getRefId(target.classId), target.objectNumber, bytes, length))
-            return false;
+            !records->view(oInterfaceManager::getRefId(target.classId), target.objectNumber, bytes, length))
+            return nullptr;
     }
-    return true;
+    if (leaf.offset > length || size > length - leaf.offset)
+        return nullptr;
+    return bytes + leaf.offset;
 }
 
 inline bool oQProgram::readLeaf(const Leaf &leaf, const char *bytes, uint32_t length, oMappedRecords *records,
@@ -273,11 +276,9 @@ inline bool oQProgram::readLeaf(const Leaf &leaf, const char *bytes, uint32_t le
         value = leaf.constant;
         return true;
     }
-    if (leaf.hops > 0 && !followPath(leaf, *records, bytes, length))
+    const char *slot = memberSlot(leaf, leaf.size, records, bytes, length);
+    if (!slot)
         return false;
-    if (leaf.offset > length || leaf.size > length - leaf.offset)
-        return false;
-    const char *slot = bytes + leaf.offset;
     switch (leaf.kind) {
     case oQItem::tShort:
         value.number = stored<int16_t>(slot);
@@ -367,12 +368,10 @@ template <class T>
 inline bool oQProgram::compareMember(const Reduction &reduction, const char *bytes, uint32_t length,
                                      oMappedRecords *records, bool &truth) const
 {
-    const Leaf &member = leaves[reduction.left.index];
-    if (member.hops > 0 && !followPath(member, *records, bytes, length))
+    const char *slot = memberSlot(leaves[reduction.left.index], sizeof(T), records, bytes, length);
+    if (!slot)
         return false;
-    if (member.offset > length || sizeof(T) > length - member.offset)
-        return false;
-    truth = answers(reduction.op->kind, stored<T>(bytes + member.offset), T(leaves[reduction.right.index].constant.number));
+    truth = answers(reduction.op->kind, stored<T>(slot), T(leaves[reduction.right.index].constant.number));
     return true;
 }
 
@@ -385,6 +384,8 @@ bool oQProgram::holdsDirectly(const char *bytes, uint32_t length, oMappedRecords
     uint8_t *result = truths.data();
     for (const Reduction &reduction : reductions) {
         bool known;
+        // The commonest forms, a member against a constant, are told apart before decide's switch:
+        // a scan that went through it took a tenth more instructions.
         switch (*form) {
         case shortMember:
             known = compareMember<int16_t>(reduction, bytes, length, records, truth);

@@ -203,7 +203,7 @@ void oSQLLanguage::checkPathClasses(d_Database *database, uint16_t classId, cons
             continue;
         // Bound from a class found in this domain or System, so its identifier finds it again.
         oInterface *head = oInterfaceManager::searchInterface(domain, static_cast<const oQValue *>(item)->classId);
-        if (!queried || !queried->isKindOf(head->getName()))
+        if (!queried || !queried->isKindOf(head))
             throw d_Error(3200) << ". <" << head->getName() << "> is not the class of the query.";
     }
 }

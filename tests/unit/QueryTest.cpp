@@ -166,15 +166,13 @@ class Tokens {
 public:
     explicit Tokens(const std::string &words) : items(64, -1)
     {
-        static const char *const texts[14] = {"=", ">", "<", "!=", ">=", "<=", "LIKE",
-                                              "+", "-", "*", "/",  "AND", "OR", "NOT"};
         // Every word takes two characters at least, with its blank.
         items.reserve(uint32_t(words.size() / 2 + 1));
         std::istringstream read(words);
         std::string word;
         while (read >> word) {
             int kind = 0;
-            while (kind < 14 && word != texts[kind])
+            while (kind < 14 && word != oQOperator(oQOperator::types(kind)).getText())
                 ++kind;
             if (kind < 14)
                 items.add(new oQOperator(oQOperator::types(kind)));
@@ -451,6 +449,18 @@ TEST_F(QueryTest, APathFromAnotherClassIsRefusedBeforeAnythingIsAppended)
         EXPECT_EQ(slotsOf(result), (Slots{1}));
     }
     transaction.commit();
+}
+
+TEST_F(QueryTest, ASystemClassIsNotTakenForADatabaseClassOfItsName)
+{
+    // A path's head is looked up in the database's classes first, so it names this one.
+    oClass *namesake = new oClass("pProperty");
+    namesake->makePersistent();
+    namesake->addProperty("pOffset", oMember::tLong, oMember::stored, d_String(""));
+    ASSERT_TRUE(oInterfaceManager::registerInterface("business", namesake));
+    EXPECT_EQ(errorOf(8, "pProperty.pOffset = 18"),
+              std::make_pair(d_Long(3200),
+                             std::string("Syntax error in query predicate. <pProperty> is not the class of the query.")));
 }
 
 TEST_F(QueryTest, SixteenThousandTermsSelectLikeTheirShortForm)
