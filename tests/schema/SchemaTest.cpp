@@ -118,9 +118,14 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
     // An application class derived from Book without members of its own takes Book's key.
     EXPECT_EQ(shelf("original", "fill-derived", "original/shelf"), "");
     EXPECT_EQ(shelf("original", "read-derived", "original/shelf"), "derived Dune 9.5 1 3 12 1 1999\n");
+    // A book reached through a collection and by its name.
+    EXPECT_EQ(shelf("original", "fill-links", "original/shelf"), "");
+    const std::string links = "listed Dune 9.5 1 3 12 1 1965\nnamed Dune 9.5 1 3 12 1 1965\n";
+    EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
     for (const ShelfVersion &version : versions) {
         SCOPED_TRACE(version.name);
         EXPECT_EQ(shelf(version.name, "read", "original/shelf"), shelfSteps(version, readByVersion));
+        EXPECT_EQ(shelf(version.name, "links", "original/shelf"), refused("listed", "Book") + refused("named", "Book"));
         EXPECT_EQ(shelf(version.name, "fill", "original/shelf"), shelfSteps(version, filledByVersion));
 
         std::string own = std::string(version.name) + "/shelf";
@@ -133,6 +138,7 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
     }
     // Whatever the other versions were refused or allowed, the original reads what it wrote.
     EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
+    EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
 }
 
 TEST_F(SchemaPrograms, TwoClassesThatReferToEachOtherAreFollowedBothWaysWhicheverComesFirst)

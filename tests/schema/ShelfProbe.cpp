@@ -3,7 +3,8 @@
 // boolean, two members swapped, one renamed, one retyped). It fills a database or reads it back,
 // printing what each class's step did or the error that ended it. The original also sets and
 // prints every member, and keeps an application class derived from Book that adds no members.
-// Usage: shelf_probe_<version> fill|read <database>; the original also fill-derived|read-derived
+// Usage: shelf_probe_<version> fill|read|links <database>; the original also
+// fill-links|fill-derived|read-derived
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -117,7 +118,31 @@ int main(int argc, char **argv)
         readOne<Book>(database, "book");
         readOne<Note>(database, "note");
     }
+    // Book as a collection's element and as a named object.
+    if (std::strcmp(argv[1], "links") == 0) {
+        step("listed", [&] {
+            d_Extent<Case> cases(&database);
+            d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
+            Book *book = (*books).operator->();
+            std::cout << "listed";
+            print(*book);
+            std::cout << "\n";
+        });
+        step("named", [&] {
+            Book *book = d_Ref<Book>(database.lookup_object("favourite")).operator->();
+            std::cout << "named";
+            print(*book);
+            std::cout << "\n";
+        });
+    }
 #ifdef SHELF_ORIGINAL
+    if (std::strcmp(argv[1], "fill-links") == 0)
+        step("links", [&] {
+            d_Extent<Book> books(&database);
+            d_Ref<Book> book = books.select_element("");
+            (new (&database, "Case") Case)->books.insert_element(book);
+            database.set_object_name(book, "favourite");
+        });
     // The derived class: filled apart from the others, found by its year.
     if (std::strcmp(argv[1], "fill-derived") == 0)
         step("derived", [&] {
