@@ -39,12 +39,19 @@ public:
     static void *newObject(size_t size);
     // A new persistent object of the named class, listed in the active transaction with a reserved
     // record slot. Null without a transaction or slot; an unregistered class makes the
-    // new-expression throw d_Error 1001, a class that does not fit the compiled class's size 1000
-    // (oInterface::fitsCompiledSize).
-    static void *operator new(size_t size, d_Database *database, const char *className) noexcept;
+    // new-expression throw d_Error 1001, a stored class that the compiled class (of that size and
+    // members key, 0 for none) cannot hold 1000 with the class's name (oInterface::fitsCompiled).
+    static void *newPersistent(size_t size, d_Database *database, const char *className,
+                               uint64_t schemaKey) noexcept;
     // The in-memory instance of a stored object, listed in the active transaction; null when its
-    // class does not fit the compiled class's size (oInterface::fitsCompiledSize).
-    static void *operator new(size_t size, const oObjectId &oid) noexcept;
+    // stored class does not fit the compiled class (oInterface::fitsCompiled).
+    static void *newLoaded(size_t size, const oObjectId &oid, uint64_t schemaKey) noexcept;
+    // The two above for a class that carries no members key: its size alone is checked.
+    static void *operator new(size_t size, d_Database *database, const char *className) noexcept
+    {
+        return newPersistent(size, database, className, 0);
+    }
+    static void *operator new(size_t size, const oObjectId &oid) noexcept { return newLoaded(size, oid, 0); }
     // A transient instance, never listed or written; null without a transaction.
     static void *operator new(size_t size) noexcept;
     static void *operator new(size_t size, char *) noexcept;
@@ -80,10 +87,38 @@ private:
     // Walks the class's members in record order (every base level first) with the operation.
     bool walk(d_Binary &record, oInterface *cls, bool writing);
 
-    // The block that the persistent new gave out for a class it cannot build, and the error its
-    // constructor throws.
+    // The block that the persistent new gave out for a class it cannot build, the error its
+    // constructor throws, and the stored class it refused (null for a class it did not find).
     static d_Object *refusedBlock;
     static d_Long refusedKind;
+    static const oInterface *refusedClass;
 };
+
+// What tesselc writes into every class it generates: the key of the class's members (oSchemaKey)
+// and the two listing operators that hand it to the engine, which builds or loads an object of the
+// class in place only over a stored class with the same key, with the deallocations that match
+// them. An application class derived from a generated class without members of its own takes its
+// key with its layout.
+#define TESSDB_SCHEMA_KEY(key)                                                                       \
+public:                                                                                              \
+    static constexpr uint64_t cSchemaKey = key;                                                      \
+    using d_Object::operator new;                                                                    \
+    using d_Object::operator delete;                                                                 \
+    static void *operator new(size_t size, d_Database *database, const char *className) noexcept     \
+    {                                                                                                \
+        return d_Object::newPersistent(size, database, className, cSchemaKey);                       \
+    }                                                                                                \
+    static void *operator new(size_t size, const oObjectId &oid) noexcept                            \
+    {                                                                                                \
+        return d_Object::newLoaded(size, oid, cSchemaKey);                                           \
+    }                                                                                                \
+    static void operator delete(void *block, d_Database *database, const char *className)            \
+    {                                                                                                \
+        d_Object::operator delete(block, database, className);                                       \
+    }                                                                                                \
+    static void operator delete(void *block, const oObjectId &oid)                                   \
+    {                                                                                                \
+        d_Object::operator delete(block, oid);                                                       \
+    }
 
 #endif

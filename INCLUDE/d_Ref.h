@@ -11,6 +11,7 @@
 #include "d_Ref_Any.h"
 #include "d_Transaction.h"
 #include "oObjectManager.h"
+#include "oSchemaKey.h"
 
 template <class T> class d_Ref {
 public:
@@ -49,12 +50,12 @@ public:
     // reference and for an object deleted in the transaction. Throws 1019 without a transaction.
     T *ptr();
     // The object; throws 1016 for a null or unresolvable reference, 1000 when it names a stored
-    // object that a T cannot hold (of another class, or of another layout).
+    // object that a T cannot hold (of another class, or of another layout or members).
     T *operator->()
     {
         T *object = ptr();
         if (!object)
-            throw d_Error(d_Ref_Any::unresolvedKind(oid, typeid(T), sizeof(T)));
+            throw d_Ref_Any::unresolvedError(oid, typeid(T), sizeof(T), oSchemaKeyOf<T>::value);
         return object;
     }
     bool is_null() const { return !oid.isSet() && !cachedObject; }

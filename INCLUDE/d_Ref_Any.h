@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <typeinfo>
 
+#include "d_Error.h"
 #include "oObjectId.h"
 
 class d_Object;
@@ -46,10 +47,11 @@ public:
     // be the compiled class or, for an application class that the database does not know, the
     // nearest of its bases that the database knows. A damaged identifier can name any other class.
     static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
-    // The error a reference to the identifier raises when it resolves to nothing: 1000 when the
-    // identifier names a stored class that the compiled class (of that size) cannot hold, being
-    // another class or of another layout; else 1016.
-    static d_Long unresolvedKind(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize);
+    // The error a reference to the identifier raises when it resolves to nothing: 1000, with the
+    // stored class's name, when the identifier names a stored class that the compiled class (of
+    // that size and members key) cannot hold, being another class or of another layout; else 1016.
+    static d_Error unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
+                                   uint64_t compiledKey);
 
     oObjectId oid;
     d_Object *cachedObject;

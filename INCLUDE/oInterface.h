@@ -50,12 +50,16 @@ public:
     uint32_t getStreamSize() const { return pSize; }
     // The compiler's size of an instance: the memory size rounded up to the class's alignment.
     uint32_t getRoundedSize() const { return (mSize + mAlign - 1) / mAlign * mAlign; }
-    // Whether objects of this class may be built as a compiled class of the size (its sizeof),
-    // whose members the engine then reads and writes in place: a database's class must have
-    // exactly the rounded size (what sizeof gives when the layouts agree), unless its size is left
-    // open (mExact); one of the engine's own classes at least that size (its compiled class may
-    // keep working fields that the description leaves out, as the name dictionary does).
-    bool fitsCompiledSize(size_t compiledSize) const;
+    // Whether objects of this class may be built as a compiled class of the size (its sizeof) and
+    // members key (its TESSDB_SCHEMA_KEY, 0 for a class without one), whose members the engine
+    // then reads and writes in place: a database's class must have exactly the rounded size (what
+    // sizeof gives when the layouts agree), unless its size is left open (mExact), and the same
+    // key when the compiled class carries one; one of the engine's own classes at least that size
+    // (its compiled class may keep working fields that the description leaves out, as the name
+    // dictionary does).
+    bool fitsCompiled(size_t compiledSize, uint64_t compiledKey) const;
+    // The key of the class's members (oSchemaKey): its bases' keys, then its own data members.
+    uint64_t membersKey() const;
 
     bool toStream() { return false; }
     void registerMember() {}
@@ -80,11 +84,13 @@ public:
     uint32_t readableAsKnown;
 
 protected:
-    // Forgets the walk: a member or a base was added.
+    // Forgets the walk and the key: a member or a base was added.
     void layoutChanged();
 
 private:
     mutable oRecordPlan *plan;
+    // The members key once worked out (0 before).
+    mutable uint64_t key;
 };
 
 #endif

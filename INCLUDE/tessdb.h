@@ -18,6 +18,7 @@
 #include "oInterfaceManager.h"
 #include "oDynaObject.h"
 #include "oObjectId.h"
+#include "oSchemaKey.h"
 #include "oStreamable.h"
 #include "d_Object.h"
 #include "d_Transaction.h"

@@ -26,6 +26,7 @@ void *blockAsItComes(size_t size)
 
 d_Object *d_Object::refusedBlock = nullptr;
 d_Long d_Object::refusedKind = 0;
+const oInterface *d_Object::refusedClass = nullptr;
 
 uint32_t d_Object::partSize()
 {
@@ -44,7 +45,10 @@ d_Object::d_Object()
         // The persistent new found no class for this object: nothing may be built in the block,
         // which the new-expression frees through the matching delete.
         refusedBlock = nullptr;
-        throw d_Error(refusedKind);
+        d_Error refusal(refusedKind);
+        if (refusedClass)
+            refusal << " <" << refusedClass->getName() << ">";
+        throw refusal;
     }
     d_Transaction *active = transaction;
     if (!active)
@@ -86,7 +90,7 @@ void *d_Object::newObject(size_t size)
     return block;
 }
 
-void *d_Object::operator new(size_t size, d_Database *database, const char *className) noexcept
+void *d_Object::newPersistent(size_t size, d_Database *database, const char *className, uint64_t schemaKey) noexcept
 {
     if (!className)
         return nullptr;
@@ -100,11 +104,12 @@ void *d_Object::operator new(size_t size, d_Database *database, const char *clas
     }
     oStorage *storage = database->storage;
     oInterface *cls = storage ? oInterfaceManager::searchInterface(storage->domain, className) : nullptr;
-    if (!cls || !cls->fitsCompiledSize(size)) {
+    if (!cls || !cls->fitsCompiled(size, schemaKey)) {
         // The constructor refuses the block: 1001 for an unknown class, 1000 for a compiled class
         // of another layout than the stored description, by which its members are written.
         refusedBlock = static_cast<d_Object *>(block);
         refusedKind = cls ? 1000 : 1001;
+        refusedClass = cls;
         return block;
     }
     d_Object *object = static_cast<d_Object *>(block);
@@ -123,14 +128,14 @@ void *d_Object::operator new(size_t size, d_Database *database, const char *clas
     return block;
 }
 
-void *d_Object::operator new(size_t size, const oObjectId &oid) noexcept
+void *d_Object::newLoaded(size_t size, const oObjectId &oid, uint64_t schemaKey) noexcept
 {
     oStorage *storage = oObjectManager::storageById(oid.storageId);
     if (!storage)
         return nullptr;
     oInterface *cls = oInterfaceManager::searchInterface(storage->domain, oid.classId);
     // The record is read into a block of this size through the class's offsets.
-    if (!cls || !cls->fitsCompiledSize(size))
+    if (!cls || !cls->fitsCompiled(size, schemaKey))
         return nullptr;
     // Not zeroed: the load sets every stored member, and the constructors every other field.
     void *block = blockAsItComes(size);

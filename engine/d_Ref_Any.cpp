@@ -141,12 +141,16 @@ bool readsInto(oInterface *stored, const std::type_info &compiled)
 
 } // namespace
 
-d_Long d_Ref_Any::unresolvedKind(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize)
+d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
+                                   uint64_t compiledKey)
 {
     oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
     oInterface *stored = storage ? oInterfaceManager::searchInterface(storage->domain, oid.classId) : nullptr;
-    bool fits = !stored || (stored->fitsCompiledSize(compiledSize) && readsInto(stored, compiled));
-    return fits ? 1016 : 1000;
+    if (!stored || (stored->fitsCompiled(compiledSize, compiledKey) && readsInto(stored, compiled)))
+        return d_Error(1016);
+    d_Error refusal(1000);
+    refusal << " <" << stored->getName() << ">";
+    return refusal;
 }
 
 d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)

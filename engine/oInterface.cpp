@@ -7,11 +7,12 @@
 #include "oMethod.h"
 #include "oProperty.h"
 #include "oRecordPlan.h"
+#include "oSchemaKey.h"
 
 oInterface::oInterface(const char *name)
     : name(64, 64), id(0), mSize(0), pSize(0), members(64, -1), bases(64, -1), domain(nullptr),
       interfaceKind(classKind), mAlign(1), mExact(true), readableAs(nullptr), readableAsKnown(0),
-      plan(nullptr)
+      plan(nullptr), key(0)
 {
     this->name = name;
 }
@@ -64,6 +65,32 @@ void oInterface::layoutChanged()
 {
     delete plan;
     plan = nullptr;
+    key = 0;
+}
+
+uint64_t oInterface::membersKey() const
+{
+    if (key)
+        return key;
+    oSchemaKey folded;
+    for (uint32_t i = 0; i < bases.getCount(); ++i)
+        folded.addBase(bases[i]->membersKey());
+    for (uint32_t i = 0; i < members.getCount(); ++i) {
+        const oMember *member = members[i];
+        if (member->getKind() != oMember::property)
+            continue;
+        folded.addMember(member->getName(), member->getType(), member->isStored());
+        if (member->getType() != oMember::tObject)
+            continue;
+        // A class of the database by its members, since they lie inside this class's layout.
+        const oInterface *embedded = member->typeClass;
+        if (embedded && embedded->getId() >= oInterfaceManager::cStartUserClasses)
+            folded.addDatabaseClass(embedded->membersKey());
+        else
+            folded.addEngineClass(embedded ? embedded->getName() : "");
+    }
+    key = folded.value();
+    return key;
 }
 
 oMember *oInterface::searchMember(const char *memberName) const
@@ -89,8 +116,10 @@ bool oInterface::isKindOf(const oInterface *cls) const
     return false;
 }
 
-bool oInterface::fitsCompiledSize(size_t compiledSize) const
+bool oInterface::fitsCompiled(size_t compiledSize, uint64_t compiledKey) const
 {
+    if (compiledKey && compiledKey != membersKey())
+        return false;
     if (id >= oInterfaceManager::cStartUserClasses && mExact)
         return compiledSize == getRoundedSize();
     return compiledSize >= getRoundedSize();

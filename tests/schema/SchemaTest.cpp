@@ -3,6 +3,7 @@
 // followed both ways whichever of them the schema defines first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@
 
 namespace {
 
-const std::string cRefused =
-    ": d_Error 1000 Local (client) class definition doesn't match to the server class definition\n";
+// What a program prints for a step that the engine refused for the class.
+std::string refused(const std::string &step, const std::string &cls)
+{
+    return step + ": d_Error 1000 Local (client) class definition doesn't match to the server class definition <" +
+           cls + ">\n";
+}
 const std::string cPerson = "person Ada 36\n";
 const std::string cCustomer = "customer Mira Holt 32\n";
 
@@ -30,11 +35,20 @@ protected:
         ChildRun compiled = run(TESSELC_PATH, {odl, database});
         ASSERT_EQ(compiled.exitStatus, 0) << compiled.output;
     }
-    // What the program of the schema's variant prints when it fills or reads the database.
+    // What the program of the sample schema's variant prints when it fills or reads the database.
     std::string probe(const std::string &variant, const std::string &action, const std::string &database)
     {
-        ChildRun probed = run(std::string(PROBES_DIR) + "/schema_probe_" + variant, {action, database});
-        EXPECT_EQ(probed.exitStatus, 0) << variant << " " << action << ": " << probed.output;
+        return runProbe("schema_probe_" + variant, action, database);
+    }
+    // The same for the program of a version of the shelf schema.
+    std::string shelf(const std::string &version, const std::string &action, const std::string &database)
+    {
+        return runProbe("shelf_probe_" + version, action, database);
+    }
+    std::string runProbe(const std::string &program, const std::string &action, const std::string &database)
+    {
+        ChildRun probed = run(std::string(PROBES_DIR) + "/" + program, {action, database});
+        EXPECT_EQ(probed.exitStatus, 0) << program << " " << action << ": " << probed.output;
         return probed.output;
     }
 
@@ -46,8 +60,8 @@ TEST_F(SchemaPrograms, AProgramOfAnotherVersionOfTheSchemaIsRefusedTheChangedCla
     compile(BUSINESS_ODL, "old/business");
     EXPECT_EQ(probe("original", "fill", "old/business"), "");
     for (const char *variant : {"added", "removed", "retyped"}) {
-        EXPECT_EQ(probe(variant, "read", "old/business"), cPerson + "customer" + cRefused) << variant;
-        EXPECT_EQ(probe(variant, "fill", "old/business"), "customer" + cRefused) << variant;
+        EXPECT_EQ(probe(variant, "read", "old/business"), cPerson + refused("customer", "Customer")) << variant;
+        EXPECT_EQ(probe(variant, "fill", "old/business"), refused("customer", "Customer")) << variant;
     }
     // What was refused was not written, and what was written reads as it was.
     EXPECT_EQ(probe("original", "read", "old/business"), cPerson + cCustomer);
@@ -55,8 +69,76 @@ TEST_F(SchemaPrograms, AProgramOfAnotherVersionOfTheSchemaIsRefusedTheChangedCla
     compile(ODL_DIR "/business-added.odl", "new/business");
     EXPECT_EQ(probe("added", "fill", "new/business"), "");
     EXPECT_EQ(probe("added", "read", "new/business"), cPerson + cCustomer);
-    EXPECT_EQ(probe("original", "read", "new/business"), cPerson + "customer" + cRefused);
-    EXPECT_EQ(probe("original", "fill", "new/business"), "customer" + cRefused);
+    EXPECT_EQ(probe("original", "read", "new/business"), cPerson + refused("customer", "Customer"));
+    EXPECT_EQ(probe("original", "fill", "new/business"), refused("customer", "Customer"));
+}
+
+// A version of the shelf schema whose classes keep their sizes, and the classes its change reaches:
+// the changed class, the classes derived from it and those that embed it.
+struct ShelfVersion {
+    const char *name;
+    std::vector<std::string> refusedClasses;
+};
+
+// What a program of a version prints for each class of the shelf schema: the refusal of a class the
+// other version changed, else what its step prints on success.
+std::string shelfSteps(const ShelfVersion &version, const std::vector<std::string> &printedOnSuccess)
+{
+    const char *const classes[] = {"Place", "Item", "Book", "Note"};
+    std::string text;
+    for (size_t i = 0; i < 4; ++i) {
+        std::string step = classes[i];
+        step[0] = char(step[0] - 'A' + 'a');
+        bool refusedClass = std::find(version.refusedClasses.begin(), version.refusedClasses.end(), classes[i]) !=
+                            version.refusedClasses.end();
+        text += refusedClass ? refused(step, classes[i]) : printedOnSuccess[i];
+    }
+    return text;
+}
+
+TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMovesNoByte)
+{
+    const ShelfVersion versions[] = {
+        {"padded", {"Item", "Book"}},           // a long in the padding behind a double
+        {"booleans", {"Book"}},                 // a boolean behind another
+        {"swapped", {"Place", "Item", "Book"}}, // two shorts of the embedded Place swapped
+        {"renamed", {"Item", "Book"}},          // a member renamed in Book's base
+        {"retyped", {"Book"}},                  // a short made unsigned
+    };
+    const std::string original = "place 3 12\n"
+                                 "item Dune 9.5 1 3 12\n"
+                                 "book Dune 9.5 1 3 12 1 1965\n"
+                                 "note return by Friday\n";
+    const std::vector<std::string> readByVersion = {"place ok\n", "item ok\n", "book ok\n", "note ok\n"};
+    const std::vector<std::string> filledByVersion(4, "");
+    const std::vector<std::string> filledByOriginal(4, "");
+    compile(ODL_DIR "/shelf.odl", "original/shelf");
+    EXPECT_EQ(shelf("original", "fill", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
+    // An application class derived from Book without members of its own takes Book's key.
+    EXPECT_EQ(shelf("original", "fill-derived", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "read-derived", "original/shelf"), "derived Dune 9.5 1 3 12 1 1999\n");
+    // A book reached through a collection and by its name.
+    EXPECT_EQ(shelf("original", "fill-links", "original/shelf"), "");
+    const std::string links = "listed Dune 9.5 1 3 12 1 1965\nnamed Dune 9.5 1 3 12 1 1965\n";
+    EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
+    for (const ShelfVersion &version : versions) {
+        SCOPED_TRACE(version.name);
+        EXPECT_EQ(shelf(version.name, "read", "original/shelf"), shelfSteps(version, readByVersion));
+        EXPECT_EQ(shelf(version.name, "links", "original/shelf"), refused("listed", "Book") + refused("named", "Book"));
+        EXPECT_EQ(shelf(version.name, "fill", "original/shelf"), shelfSteps(version, filledByVersion));
+
+        std::string own = std::string(version.name) + "/shelf";
+        compile(std::string(ODL_DIR) + "/shelf-" + version.name + ".odl", own);
+        EXPECT_EQ(shelf(version.name, "fill", own), "");
+        EXPECT_EQ(shelf(version.name, "read", own), shelfSteps({"", {}}, readByVersion));
+        EXPECT_EQ(shelf("original", "read", own),
+                  shelfSteps(version, {"place 0 0\n", "item  0 0 0 0\n", "book  0 0 0 0 0 0\n", "note \n"}));
+        EXPECT_EQ(shelf("original", "fill", own), shelfSteps(version, filledByOriginal));
+    }
+    // Whatever the other versions were refused or allowed, the original reads what it wrote.
+    EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
+    EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
 }
 
 TEST_F(SchemaPrograms, TwoClassesThatReferToEachOtherAreFollowedBothWaysWhicheverComesFirst)

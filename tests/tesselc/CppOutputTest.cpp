@@ -45,6 +45,7 @@ const std::string cOrderBody = "\r\n"
                                "\r\n"
                                "\tvoid\t\tprint();\r\n"
                                "\r\n"
+                               "\tTESSDB_SCHEMA_KEY(0xd8ceb8317b1fe554ull)\r\n"
                                "};\r\n";
 
 // The first eight lines, as written.
@@ -97,13 +98,16 @@ protected:
     }
 };
 
+// The keys are pinned: a database made by one version of tesselc is used by programs whose headers
+// another version wrote, so the key of the same members never changes.
 TEST_F(CppBackEnd, WorkedExampleHeadersByteForByte)
 {
     std::string last = translate(cShopOdl, "data/shop");
     EXPECT_EQ(withoutTime(readFile("Order.h")), banner("shop") + cOrderBody);
     EXPECT_EQ(last, readFile("Order.h"));
     EXPECT_EQ(withoutTime(readFile("Document.h")),
-              banner("shop") + "\r\nclass Document : public d_Object\r\n{\t\r\n public:\r\n};\r\n");
+              banner("shop") + "\r\nclass Document : public d_Object\r\n{\t\r\n public:\r\n"
+                                "\tTESSDB_SCHEMA_KEY(0xcbf29ce484222325ull)\r\n};\r\n");
     EXPECT_EQ(withoutTime(readFile("shop.h")), banner("shop") + databaseBody("shop", {"Document", "Order"}));
     EXPECT_EQ(printed, "\nCPP: Composing output files...\n"
                        "  Generating header file <Document.h>\n"
@@ -151,7 +155,8 @@ TEST_F(CppBackEnd, InterfacesBasesAndExtentsShapeOnlyTheClassLine)
     std::string plain = withoutTime(translate("class A { attribute long x; };", "db"));
     EXPECT_EQ(withoutTime(translate("interface A (extent as) { attribute long x; };", "db")), plain);
     EXPECT_EQ(withoutTime(translate("class A extends Base (extent as) {};", "db")),
-              banner("db") + "\r\nclass A : public Base\r\n{\t\r\n public:\r\n};\r\n");
+              banner("db") + "\r\nclass A : public Base\r\n{\t\r\n public:\r\n"
+                             "\tTESSDB_SCHEMA_KEY(0xe76e845a74839aa5ull)\r\n};\r\n");
 }
 
 TEST_F(CppBackEnd, DatabaseNameIsThePathsLastPart)

@@ -9,6 +9,7 @@
 #include "ChildProcess.h"
 #include "OdlTestSupport.h"
 #include "TempDir.h"
+#include "tessdb.h"
 
 namespace {
 
@@ -145,6 +146,36 @@ TEST_F(TesselcProgram, ValidSourceGivesTheHeaders)
                             "#include \"Customer.h\"\r\n#include \"Order.h\"\r\n"),
               std::string::npos);
     EXPECT_NE(readFile(dir.file("Order.h")).find("\td_Ref<Customer>\t\tbuyer;\r\n"), std::string::npos);
+}
+
+// A program is refused a class whose key differs from the stored class's, so the key that tesselc
+// writes into a header must be the one the engine works out from the class it stores, for every
+// kind of member, at every level of bases and through embedded classes.
+TEST_F(TesselcProgram, EveryGeneratedKeyIsTheKeyOfTheStoredClass)
+{
+    writeSource("keys.odl",
+                "class Address { attribute string street; attribute unsigned short zip; };\n"
+                "class Person { attribute string name; attribute Address home; attribute list<string> notes;\n"
+                "  relationship Person partner; relationship set<Person> friends; };\n"
+                "class Customer extends Person { attribute short s; attribute long l; attribute unsigned long u;\n"
+                "  attribute float f; attribute double d; attribute boolean b; attribute octet o; attribute char c;\n"
+                "  attribute date day; attribute time hour; attribute timestamp stamp; attribute interval span;\n"
+                "  attribute bag<long> amounts; relationship Order last inverse Order::buyer; long total(in long x); };\n"
+                "class Vip extends Customer { attribute Address office; };\n"
+                "class Order { relationship Customer buyer inverse Customer::last; };\n");
+    std::filesystem::create_directory(dir.file("data"));
+    ASSERT_EQ(tesselc({"keys.odl", "data/keys"}).exitStatus, 0);
+    d_Database database;
+    database.open(dir.file("data/keys").c_str());
+    for (const char *name : {"Address", "Person", "Customer", "Vip", "Order"}) {
+        std::string header = readFile(dir.file(std::string(name) + ".h"));
+        std::string::size_type key = header.find("TESSDB_SCHEMA_KEY(0x");
+        ASSERT_NE(key, std::string::npos) << name;
+        oInterface *stored = oInterfaceManager::searchInterface("keys", name);
+        ASSERT_NE(stored, nullptr) << name;
+        EXPECT_EQ(std::stoull(header.substr(key + 20, 16), nullptr, 16), stored->membersKey()) << name;
+    }
+    database.close();
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #include "CPP_OutputLanguage.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "Node.h"
 #include "ParseRule.h"
+#include "TESSEL_OutputLanguage.h"
+#include "oSchemaKey.h"
 #include "tesselc.h"
 
 namespace {
@@ -96,7 +100,46 @@ std::string methodLine(const Node *method)
     return line + ");";
 }
 
-std::string classHeader(const Node *definition, const std::string &head)
+// The keys of the classes written so far, by name.
+typedef std::map<std::string, uint64_t> ClassKeys;
+
+// The key of the class's members as the engine works it out from the class the database stores:
+// its base's key, then each attribute and relationship. A class that the file does not define
+// (refused by the schema check before anything is written) counts with key 0.
+uint64_t membersKey(const Node *definition, const ClassKeys &keys)
+{
+    auto keyOf = [&keys](const std::string &name) {
+        auto found = keys.find(name);
+        return found == keys.end() ? 0 : found->second;
+    };
+    oSchemaKey key;
+    for (const Node *member : definition->subNodes) {
+        if (member->name == "extends") {
+            key.addBase(keyOf(member->valueAt(0)));
+            continue;
+        }
+        if (member->name != "attribute" && member->name != "relationship")
+            continue;
+        TESSEL_OutputLanguage::MemberType described = TESSEL_OutputLanguage::memberType(member);
+        key.addMember(member->memberName().c_str(), described.type, true);
+        if (described.type != oMember::tObject)
+            continue;
+        if (described.engineClass)
+            key.addEngineClass(described.className.c_str());
+        else
+            key.addDatabaseClass(keyOf(described.className));
+    }
+    return key.value();
+}
+
+std::string keyLine(uint64_t key)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "\tTESSDB_SCHEMA_KEY(0x%016llxull)", static_cast<unsigned long long>(key));
+    return text;
+}
+
+std::string classHeader(const Node *definition, const std::string &head, ClassKeys &keys)
 {
     const std::vector<Node *> &children = definition->subNodes;
     bool derived = !children.empty() && children.front()->name == "extends";
@@ -114,6 +157,9 @@ std::string classHeader(const Node *definition, const std::string &head)
             addLine(text, "");
         }
     }
+    uint64_t key = membersKey(definition, keys);
+    keys[definition->valueAt(0)] = key;
+    addLine(text, keyLine(key));
     addLine(text, "};");
     return text;
 }
@@ -151,8 +197,9 @@ std::string CPP_OutputLanguage::translate(Node *root, std::string databasePath)
     const std::string head = banner(localTimeText(), database);
     std::string databaseHeader = databaseHeaderHead(root, database, head);
     std::string lastClassHeader;
+    ClassKeys keys;
     for (const Node *definition : root->subNodes) {
-        lastClassHeader = classHeader(definition, head);
+        lastClassHeader = classHeader(definition, head, keys);
         std::string fileName = definition->valueAt(0) + ".h";
         std::cout << "  Generating header file <" << fileName << ">\n";
         WriteFile(fileName.c_str(), lastClassHeader.c_str());

@@ -41,15 +41,19 @@ const std::set<std::string> cEngineNames = {
     "oProperty",     "oQItem",        "oQOperator",      "oQValue",         "oQValueBoolean", "oQValueLong",
     "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",
     "oQuery",        "oQueryCollector", "oQueryVisitor", "oRecordPlan",     "oRecordView",    "oRefRecord",
-    "oRefSeg",       "oRefSegInfo",   "oSQLLanguage",    "oSQLQuery",       "oSchemaManager", "oSegment",
+    "oRefSeg",       "oRefSegInfo",   "oSQLLanguage",    "oSQLQuery",       "oSchemaKey",     "oSchemaKeyOf",
+    "oSchemaManager", "oSegment",
     "oSegmentInfo",  "oSlabPool",     "oStorage",        "oStreamable",     "oTessel",        "oWholeCopy",
     "operPrec",      "pClass",        "pDatabase",       "pProperty",
     // d_Object and oStreamable
     "state", "oid", "transaction", "image", "description", "outTrans", "pinned", "toStream", "fromStream",
     "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate", "d_onDelete", "newObject",
     "mark_modified", "setMember", "setProperty", "getMember", "pin", "unpin", "setOutTrans", "isOutTrans",
-    "partSize", "walk", "releaseListedBlock", "refusedBlock", "refusedKind", "typeToStream", "typeFromStream",
-    "memberToStream", "memberFromStream", "valueFromStream"};
+    "partSize", "walk", "releaseListedBlock", "refusedBlock", "refusedKind", "refusedClass", "newPersistent",
+    "newLoaded", "typeToStream", "typeFromStream",
+    "memberToStream", "memberFromStream", "valueFromStream",
+    // what TESSDB_SCHEMA_KEY declares in every generated class
+    "cSchemaKey"};
 
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";

@@ -47,24 +47,34 @@ bool TESSEL_OutputLanguage::databaseExists(const std::string &databasePath)
     return std::filesystem::exists(databasePath + ".rdd", ignored);
 }
 
+std::string TESSEL_OutputLanguage::MemberType::descriptor(const std::string &domain) const
+{
+    if (className.empty())
+        return "";
+    return (engineClass ? std::string(oInterfaceManager::cSystemDomain) : domain) + "::" + className;
+}
+
+TESSEL_OutputLanguage::MemberType TESSEL_OutputLanguage::memberType(const Node *member)
+{
+    // Every collection kind is an embedded d_Varray; its element type is not recorded.
+    if (member->hasCollectionType())
+        return {oMember::tObject, "d_Varray", true};
+    const std::string &type = member->valueAt(0);
+    if (member->name != "attribute")
+        return {oMember::tRef, type, false};
+    long literal = translateLiteral(type);
+    if (literal >= 0)
+        return {oMember::types(literal), "", false};
+    return {oMember::tObject, type, false};
+}
+
 void TESSEL_OutputLanguage::addMember(oClass *cls, const Node *member, const std::string &domain)
 {
-    bool attribute = member->name == "attribute";
-    if (!attribute && member->name != "relationship")
+    if (member->name != "attribute" && member->name != "relationship")
         return;
-    const char *name = member->memberName().c_str();
-    if (member->hasCollectionType()) {
-        // Every collection kind is an embedded d_Varray; its element type is not recorded.
-        cls->addProperty(name, oMember::tObject, oMember::stored, d_String("System::d_Varray"));
-        return;
-    }
-    const std::string &type = member->valueAt(0);
-    long literal = attribute ? translateLiteral(type) : -1;
-    if (literal >= 0)
-        cls->addProperty(name, oMember::types(literal), oMember::stored, d_String(""));
-    else
-        cls->addProperty(name, attribute ? oMember::tObject : oMember::tRef, oMember::stored,
-                         d_String((domain + "::" + type).c_str()));
+    MemberType described = memberType(member);
+    cls->addProperty(member->memberName().c_str(), described.type, oMember::stored,
+                     d_String(described.descriptor(domain).c_str()));
 }
 
 void TESSEL_OutputLanguage::describe(oClass *cls, const Node *definition, const std::string &domain)

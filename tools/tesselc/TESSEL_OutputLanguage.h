@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OutputLanguage.h"
+#include "oMember.h"
 
 class oClass;
 
@@ -23,6 +24,18 @@ public:
 
     // The member type code of an ODL literal type, or -1 for any other name.
     static long translateLiteral(std::string type);
+
+    // How the engine describes an attribute or relationship: its type code and the class it
+    // names, if any (every collection is an engine d_Varray; an embedded object or a reference
+    // names a class of the file).
+    struct MemberType {
+        oMember::types type;
+        std::string className;
+        bool engineClass;
+        // The member's class descriptor in a database of the domain ("" for none).
+        std::string descriptor(const std::string &domain) const;
+    };
+    static MemberType memberType(const Node *member);
 
     // Whether translate created the database.
     bool succeeded() const { return created; }

@@ -1,0 +1,165 @@
+// An application of the shelf schema, built once per version of it: the original, and versions
+// whose classes keep their sizes while their members change (a member in padding, a second
+// boolean, two members swapped, one renamed, one retyped). It fills a database or reads it back,
+// printing what each class's step did or the error that ended it. The original also sets and
+// prints every member, and keeps an application class derived from Book that adds no members.
+// Usage: shelf_probe_<version> fill|read|links <database>; the original also
+// fill-links|fill-derived|read-derived
+#include <cstring>
+#include <functional>
+#include <iostream>
+
+#include SCHEMA_HEADER
+
+oTessel tesselApplication;
+
+namespace {
+
+#ifdef SHELF_ORIGINAL
+class ShelfBook : public Book {
+public:
+    bool d_afterNew() override { return year > 0; }
+};
+
+void set(Place &place)
+{
+    place.room = 3;
+    place.shelf = 12;
+}
+void set(Item &item)
+{
+    item.title = "Dune";
+    item.price = 9.5;
+    item.lent = true;
+    set(item.place);
+}
+void set(Book &book)
+{
+    set(static_cast<Item &>(book));
+    book.inked = true;
+    book.year = 1965;
+}
+void set(Note &note)
+{
+    note.text = "return by Friday";
+}
+
+void print(const Place &place)
+{
+    std::cout << " " << place.room << " " << place.shelf;
+}
+void print(const Item &item)
+{
+    std::cout << " " << item.title << " " << item.price << " " << item.lent;
+    print(item.place);
+}
+void print(const Book &book)
+{
+    print(static_cast<const Item &>(book));
+    std::cout << " " << book.inked << " " << book.year;
+}
+void print(const Note &note)
+{
+    std::cout << " " << note.text;
+}
+#else
+template <class T> void set(T &) {}
+template <class T> void print(const T &)
+{
+    std::cout << " ok";
+}
+#endif
+
+void step(const char *name, const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const d_Error &error) {
+        std::cout << name << ": d_Error " << error.get_kind() << " " << error.what() << "\n";
+    }
+}
+
+template <class T> void fillOne(d_Database &database, const char *name, const char *className)
+{
+    step(name, [&] { set(*new (&database, className) T); });
+}
+
+template <class T> void readOne(d_Database &database, const char *name)
+{
+    step(name, [&] {
+        d_Extent<T> extent(&database);
+        // Loaded before anything of its line is printed.
+        T *object = extent.select_element("").operator->();
+        std::cout << name;
+        print(*object);
+        std::cout << "\n";
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    d_Database database;
+    database.open(argv[2]);
+    d_Transaction transaction;
+    transaction.begin();
+    if (std::strcmp(argv[1], "fill") == 0) {
+        fillOne<Place>(database, "place", "Place");
+        fillOne<Item>(database, "item", "Item");
+        fillOne<Book>(database, "book", "Book");
+        fillOne<Note>(database, "note", "Note");
+    }
+    if (std::strcmp(argv[1], "read") == 0) {
+        readOne<Place>(database, "place");
+        readOne<Item>(database, "item");
+        readOne<Book>(database, "book");
+        readOne<Note>(database, "note");
+    }
+    // Book as a collection's element and as a named object.
+    if (std::strcmp(argv[1], "links") == 0) {
+        step("listed", [&] {
+            d_Extent<Case> cases(&database);
+            d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
+            Book *book = (*books).operator->();
+            std::cout << "listed";
+            print(*book);
+            std::cout << "\n";
+        });
+        step("named", [&] {
+            Book *book = d_Ref<Book>(database.lookup_object("favourite")).operator->();
+            std::cout << "named";
+            print(*book);
+            std::cout << "\n";
+        });
+    }
+#ifdef SHELF_ORIGINAL
+    if (std::strcmp(argv[1], "fill-links") == 0)
+        step("links", [&] {
+            d_Extent<Book> books(&database);
+            d_Ref<Book> book = books.select_element("");
+            (new (&database, "Case") Case)->books.insert_element(book);
+            database.set_object_name(book, "favourite");
+        });
+    // The derived class: filled apart from the others, found by its year.
+    if (std::strcmp(argv[1], "fill-derived") == 0)
+        step("derived", [&] {
+            ShelfBook *book = new (&database, "Book") ShelfBook;
+            set(*book);
+            book->year = 1999;
+        });
+    if (std::strcmp(argv[1], "read-derived") == 0)
+        step("derived", [&] {
+            d_Extent<Book> books(&database);
+            d_Ref<ShelfBook> book(d_Ref_Any(books.select_element("Book.year = 1999")));
+            ShelfBook *loaded = book.operator->();
+            std::cout << "derived";
+            print(*loaded);
+            std::cout << "\n";
+        });
+#endif
+    transaction.commit();
+    return 0;
+}
