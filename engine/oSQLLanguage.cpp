@@ -14,7 +14,9 @@
 
 namespace {
 
+// A name is an ODL identifier: a letter or underscore, then letters, digits and underscores.
 const char *const cNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+const char *const cIdentifierCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
 const char *const cDigits = "0123456789";
 const char *const cBlanks = " \t\n";
 const uint32_t cListCapacity = 64;
@@ -50,6 +52,23 @@ int32_t takeToken(const d_String &text, uint32_t position, d_String::modes mode,
     if (end >= 0 && out.length() != uint32_t(end) - position)
         throw d_Error(3300);
     return end;
+}
+
+// The name at the position into out; -1 when the text there does not start with one.
+int32_t takeName(const d_String &text, uint32_t position, d_String &out)
+{
+    char first = text.c_str()[position];
+    if (first == '\0' || !std::strchr(cNameCharacters, first))
+        return -1;
+    return takeToken(text, position, d_String::span, cIdentifierCharacters, out);
+}
+
+// The length of the path step's separator at the text, "." or "->"; 0 when there is none.
+int32_t stepLength(const char *text)
+{
+    if (text[0] == '.')
+        return 1;
+    return text[0] == '-' && text[1] == '>' ? 2 : 0;
 }
 
 // Appends a token the list then owns; without room the token goes and 3300 is raised.
@@ -238,25 +257,28 @@ void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray
 
 int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text, oArray<oQItem *> &items)
 {
+    oDomain *domain = database ? database->getDomain() : nullptr;
     d_String name(64, 64);
-    int32_t position = takeToken(text, 0, d_String::span, cNameCharacters, name);
+    int32_t position = takeName(text, 0, name);
     if (position < 0)
         return -1;
-    oDomain *domain = database ? database->getDomain() : nullptr;
     oInterface *current = oInterfaceManager::searchInterface(domain, name.c_str());
+    // A name with digits heads a path only when a step follows it. Otherwise the text reads as it
+    // did when names had no digits: "Item2 = 2" is the class Item, which makes no token, then 2 = 2.
+    if (std::strpbrk(name.c_str(), cDigits) && (!current || stepLength(text.c_str() + position) == 0)) {
+        position = takeToken(text, 0, d_String::span, cNameCharacters, name);
+        current = oInterfaceManager::searchInterface(domain, name.c_str());
+    }
     if (!current)
         return -1;
     oQValueRef *previous = nullptr;
     for (;;) {
-        const char *rest = text.c_str() + position;
-        if (rest[0] == '.')
-            position += 1;
-        else if (rest[0] == '-' && rest[1] == '>')
-            position += 2;
-        else
+        int32_t step = stepLength(text.c_str() + position);
+        if (step == 0)
             return position;
+        position += step;
         d_String memberName(64, 64);
-        int32_t after = takeToken(text, uint32_t(position), d_String::span, cNameCharacters, memberName);
+        int32_t after = takeName(text, uint32_t(position), memberName);
         if (after < 0)
             throw d_Error(3200) << ". Unknow field <" << name << ">.";
         // A reference whose target class is unknown leads nowhere a step could read.

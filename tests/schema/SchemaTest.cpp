@@ -1,6 +1,6 @@
 // End to end through the real tesselc and programs compiled from the headers it writes: programs
-// meet databases of another version of their schema, and two classes that refer to each other are
-// followed both ways whichever of them the schema defines first.
+// meet databases of another version of their schema, two classes that refer to each other are
+// followed both ways whichever of them the schema defines first, and names with digits are queried.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +82,21 @@ TEST_F(SchemaPrograms, TwoClassesThatReferToEachOtherAreFollowedBothWaysWhicheve
             EXPECT_EQ(shown.output.find("ERROR"), std::string::npos) << shown.output;
         }
     }
+}
+
+TEST_F(SchemaPrograms, AClassAndAMemberWithDigitsAreNamedInAPredicateOfAProgramAndOfTessex)
+{
+    compile(ODL_DIR "/stock.odl", "stock/stock");
+    EXPECT_EQ(run(STOCK_PROGRAM, {"fill", "stock/stock"}).output, "");
+    EXPECT_EQ(run(STOCK_PROGRAM, {"select", "stock/stock", "Item2.size2 = 7", "Item2->size2>7"}).output,
+              "Item2.size2 = 7: 1 first 7 all 7\nItem2->size2>7: 1 first 8 all 8\n");
+    ChildRun shown = runProgramWithInput(TESSEX_PATH, dir.path(), "qstock/stock\nnItem2\nItem2.size2 = 7\nx ee");
+    std::string object = "- DISPLAY OBJECT -\nClass: Item2 - Size: 12\nsize2\t";
+    std::string::size_type found = shown.output.find(object);
+    ASSERT_NE(found, std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find("\t\t Value: 7\n", found), shown.output.find("\t\t Value: ", found));
+    EXPECT_EQ(shown.output.find("- DISPLAY OBJECT -", found + 1), std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find("ERROR"), std::string::npos) << shown.output;
 }
 
 } // namespace
