@@ -14,7 +14,7 @@
 
 namespace {
 
-// A name is an ODL identifier: a letter or underscore, then letters, digits and underscores.
+// A name is an ODL identifier: one of cNameCharacters, then any of cIdentifierCharacters.
 const char *const cNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 const char *const cIdentifierCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
 const char *const cDigits = "0123456789";
@@ -78,6 +78,13 @@ void append(oArray<oQItem *> &items, oQItem *token)
         delete token;
         throw d_Error(3300);
     }
+}
+
+// Appends a value written in the predicate.
+void appendLiteral(oArray<oQItem *> &items, oQValue *literal)
+{
+    literal->literal = true;
+    append(items, literal);
 }
 
 // The token that holds a member's stored value, or null for a member that has none usable here.
@@ -316,7 +323,7 @@ int32_t oSQLLanguage::checkForString(const d_String &text, oArray<oQItem *> &ite
     if (closing < 0 || characters[closing] != quote[0])
         throw d_Error(3200) << ". Unterminated string";
     oQValueString *literal = new oQValueString(content);
-    append(items, literal);
+    appendLiteral(items, literal);
     if (!(literal->value == content.c_str()))
         throw d_Error(3300);
     return closing + 1;
@@ -328,12 +335,18 @@ int32_t oSQLLanguage::searchForNumber(const d_String &text, oArray<oQItem *> &it
     int32_t position = takeToken(text, 0, d_String::span, cDigits, digits);
     if (position < 0)
         return -1;
-    const int64_t largest = 2147483647;
-    int64_t value = 0;
-    for (const char *digit = digits.c_str(); *digit != '\0'; ++digit)
-        if (value < largest)
-            value = value * 10 + (*digit - '0');
-    append(items, new oQValueLong(int32_t(value < largest ? value : largest)));
+    // The largest value of the widest member type, d_ULong.
+    const uint64_t largest = 4294967295u;
+    uint64_t value = 0;
+    for (const char *digit = digits.c_str(); *digit != '\0' && value <= largest; ++digit)
+        value = value * 10 + uint64_t(*digit - '0');
+    if (value > largest)
+        throw d_Error(3200) << ". <" << digits << "> is larger than 4294967295.";
+    // A number that a d_Long holds is a Long, as it always was; a larger one only a d_ULong holds.
+    if (value <= 2147483647u)
+        appendLiteral(items, new oQValueLong(int32_t(value)));
+    else
+        appendLiteral(items, new oQValueULong(uint32_t(value)));
     return position;
 }
 
