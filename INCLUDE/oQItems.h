@@ -65,7 +65,10 @@ public:
 
 class TESSDB_API oQValue : public oQItem {
 public:
-    explicit oQValue(types newValueKind) : oQItem(valueItem), valueKind(newValueKind), classId(0), member(nullptr) {}
+    explicit oQValue(types newValueKind)
+        : oQItem(valueItem), valueKind(newValueKind), classId(0), member(nullptr), literal(false)
+    {
+    }
 
     // A new value for this value (the left operand) with the operator and the right operand (null
     // when there is none); null when the combination has no value. The base has none.
@@ -84,6 +87,15 @@ public:
     // The value as an integer of type T: widened by its own signedness, then cut to T's width.
     // False for kinds that are not integers.
     template <class T> bool integerValue(T &out) const;
+    // Whether a comparison of the two takes both as the numbers they are rather than the right one
+    // in the left one's type: a literal beside a member or another literal, so that a literal
+    // beyond a member type's range equals none of its values. A computed value takes a literal in
+    // its own type, as its arithmetic wrapped.
+    static bool comparesNumbers(const oQValue *left, const oQValue *right)
+    {
+        return (left->literal || right->literal) && (left->literal || left->member) &&
+               (right->literal || right->member);
+    }
 
     // Each takes the value class of its results only to fix R, and answers a new value or null.
     template <class T, class U, class R> oQValue *relCompute(R *&, T *left, oQOperator *op, U *right);
@@ -94,9 +106,12 @@ public:
     uint16_t classId;
     // The member read from each record; null for literals and computed values.
     oMember *member;
+    // Written in the predicate.
+    bool literal;
 
 protected:
-    // The integer kinds: the right operand taken in the left's type T, results of value class R.
+    // The integer kinds: the right operand taken in the left's type T (as a number where
+    // comparesNumbers says so), results of value class R.
     template <class T, class R> oQValue *integerCompute(T *left, oQOperator *op, oQValue *right);
 };
 

@@ -96,7 +96,8 @@ private:
         uint32_t size;
     };
     // A reduction as the direct evaluation knows it: a comparison of two leaves, by the left one's
-    // type, the same of a record's member with a constant, or a logical operator on truths.
+    // type, the same of a record's member with a constant of its range, or of two leaves as the
+    // numbers they are; or a logical operator on truths.
     enum forms : int32_t {
         shortOrder,
         longOrder,
@@ -104,6 +105,7 @@ private:
         shortMember,
         longMember,
         ulongMember,
+        numberOrder,
         textOrder,
         logicalAnd,
         logicalOr,

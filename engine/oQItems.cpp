@@ -210,6 +210,13 @@ template <class T, class R> oQValue *oQValue::integerCompute(T *left, oQOperator
     if (!right || !right->integerValue(converted))
         return nullptr;
     R *resultKind = nullptr;
+    if (op->isComparison() && comparesNumbers(this, right)) {
+        int64_t number;
+        int64_t other;
+        integerValue(number);
+        right->integerValue(other);
+        return relCompute(resultKind, &number, op, &other);
+    }
     if (op->isComparison())
         return relCompute(resultKind, left, op, &converted);
     if (op->isArithmetic())

@@ -1,6 +1,7 @@
 #include "oQProgram.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "oInterfaceManager.h"
@@ -21,6 +22,21 @@ bool isNot(const oQItem *item)
 bool isInteger(oQItem::types kind)
 {
     return kind == oQItem::tShort || kind == oQItem::tUShort || kind == oQItem::tLong || kind == oQItem::tULong;
+}
+
+// Whether a value of the integer kind can be the number.
+bool fits(oQItem::types kind, int64_t number)
+{
+    switch (kind) {
+    case oQItem::tShort:
+        return number >= INT16_MIN && number <= INT16_MAX;
+    case oQItem::tLong:
+        return number >= INT32_MIN && number <= INT32_MAX;
+    case oQItem::tULong:
+        return number >= 0 && number <= int64_t(UINT32_MAX);
+    default:
+        return false;
+    }
 }
 
 template <class T> int order(T left, T right)
@@ -212,8 +228,19 @@ bool oQProgram::formOf(const Reduction &reduction, forms &form) const
     }
     if (!reduction.op->isComparison() || reduction.left.reduced || reduction.right.reduced)
         return false;
-    oQItem::types left = leaves[reduction.left.index].kind;
-    oQItem::types right = leaves[reduction.right.index].kind;
+    const Leaf &leftLeaf = leaves[reduction.left.index];
+    const Leaf &rightLeaf = leaves[reduction.right.index];
+    oQItem::types left = leftLeaf.kind;
+    oQItem::types right = rightLeaf.kind;
+    // The unsigned short has no computation, nor then a direct form.
+    if (left != oQItem::tUShort && isInteger(left) && isInteger(right) &&
+        oQValue::comparesNumbers(leftLeaf.token, rightLeaf.token)) {
+        // A member against a literal of its range is the same comparison in the member's type.
+        form = numberOrder;
+        if (leftLeaf.inRecord && !rightLeaf.inRecord && fits(left, rightLeaf.constant.number))
+            form = left == oQItem::tShort ? shortMember : left == oQItem::tLong ? longMember : ulongMember;
+        return true;
+    }
     if (left == oQItem::tString)
         form = textOrder;
     else if (left == oQItem::tShort)
@@ -347,8 +374,11 @@ bool oQProgram::decide(forms form, const Reduction &reduction, const char *bytes
         !readLeaf(leaves[reduction.right.index], bytes, length, records, right))
         return false;
     oQOperator::types op = reduction.op->kind;
-    // The right value is read in the left one's type: a wider one keeps its low bits.
     switch (form) {
+    case numberOrder:
+        truth = answers(op, left.number, right.number);
+        return true;
+    // The right value is read in the left one's type: a wider one keeps its low bits.
     case shortOrder:
         truth = answers(op, int16_t(left.number), int16_t(right.number));
         return true;

@@ -14,7 +14,9 @@
 
 namespace {
 
+// A name is an ODL identifier: one of cNameCharacters, then any of cIdentifierCharacters.
 const char *const cNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+const char *const cIdentifierCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
 const char *const cDigits = "0123456789";
 const char *const cBlanks = " \t\n";
 const uint32_t cListCapacity = 64;
@@ -52,6 +54,23 @@ int32_t takeToken(const d_String &text, uint32_t position, d_String::modes mode,
     return end;
 }
 
+// The name at the position into out; -1 when the text there does not start with one.
+int32_t takeName(const d_String &text, uint32_t position, d_String &out)
+{
+    char first = text.c_str()[position];
+    if (first == '\0' || !std::strchr(cNameCharacters, first))
+        return -1;
+    return takeToken(text, position, d_String::span, cIdentifierCharacters, out);
+}
+
+// The length of the path step's separator at the text, "." or "->"; 0 when there is none.
+int32_t stepLength(const char *text)
+{
+    if (text[0] == '.')
+        return 1;
+    return text[0] == '-' && text[1] == '>' ? 2 : 0;
+}
+
 // Appends a token the list then owns; without room the token goes and 3300 is raised.
 void append(oArray<oQItem *> &items, oQItem *token)
 {
@@ -59,6 +78,13 @@ void append(oArray<oQItem *> &items, oQItem *token)
         delete token;
         throw d_Error(3300);
     }
+}
+
+// Appends a value written in the predicate.
+void appendLiteral(oArray<oQItem *> &items, oQValue *literal)
+{
+    literal->literal = true;
+    append(items, literal);
 }
 
 // The token that holds a member's stored value, or null for a member that has none usable here.
@@ -238,25 +264,28 @@ void oSQLLanguage::parse(d_Database *database, const d_String &predicate, oArray
 
 int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text, oArray<oQItem *> &items)
 {
+    oDomain *domain = database ? database->getDomain() : nullptr;
     d_String name(64, 64);
-    int32_t position = takeToken(text, 0, d_String::span, cNameCharacters, name);
+    int32_t position = takeName(text, 0, name);
     if (position < 0)
         return -1;
-    oDomain *domain = database ? database->getDomain() : nullptr;
     oInterface *current = oInterfaceManager::searchInterface(domain, name.c_str());
+    // A name with digits heads a path only when a step follows it. Otherwise the text reads as it
+    // did when names had no digits: "Item2 = 2" is the class Item, which makes no token, then 2 = 2.
+    if (std::strpbrk(name.c_str(), cDigits) && (!current || stepLength(text.c_str() + position) == 0)) {
+        position = takeToken(text, 0, d_String::span, cNameCharacters, name);
+        current = oInterfaceManager::searchInterface(domain, name.c_str());
+    }
     if (!current)
         return -1;
     oQValueRef *previous = nullptr;
     for (;;) {
-        const char *rest = text.c_str() + position;
-        if (rest[0] == '.')
-            position += 1;
-        else if (rest[0] == '-' && rest[1] == '>')
-            position += 2;
-        else
+        int32_t step = stepLength(text.c_str() + position);
+        if (step == 0)
             return position;
+        position += step;
         d_String memberName(64, 64);
-        int32_t after = takeToken(text, uint32_t(position), d_String::span, cNameCharacters, memberName);
+        int32_t after = takeName(text, uint32_t(position), memberName);
         if (after < 0)
             throw d_Error(3200) << ". Unknow field <" << name << ">.";
         // A reference whose target class is unknown leads nowhere a step could read.
@@ -294,7 +323,7 @@ int32_t oSQLLanguage::checkForString(const d_String &text, oArray<oQItem *> &ite
     if (closing < 0 || characters[closing] != quote[0])
         throw d_Error(3200) << ". Unterminated string";
     oQValueString *literal = new oQValueString(content);
-    append(items, literal);
+    appendLiteral(items, literal);
     if (!(literal->value == content.c_str()))
         throw d_Error(3300);
     return closing + 1;
@@ -306,12 +335,18 @@ int32_t oSQLLanguage::searchForNumber(const d_String &text, oArray<oQItem *> &it
     int32_t position = takeToken(text, 0, d_String::span, cDigits, digits);
     if (position < 0)
         return -1;
-    const int64_t largest = 2147483647;
-    int64_t value = 0;
-    for (const char *digit = digits.c_str(); *digit != '\0'; ++digit)
-        if (value < largest)
-            value = value * 10 + (*digit - '0');
-    append(items, new oQValueLong(int32_t(value < largest ? value : largest)));
+    // The largest value of the widest member type, d_ULong.
+    const uint64_t largest = 4294967295u;
+    uint64_t value = 0;
+    for (const char *digit = digits.c_str(); *digit != '\0' && value <= largest; ++digit)
+        value = value * 10 + uint64_t(*digit - '0');
+    if (value > largest)
+        throw d_Error(3200) << ". <" << digits << "> is larger than 4294967295.";
+    // A number that a d_Long holds is a Long, as it always was; a larger one only a d_ULong holds.
+    if (value <= 2147483647u)
+        appendLiteral(items, new oQValueLong(int32_t(value)));
+    else
+        appendLiteral(items, new oQValueULong(uint32_t(value)));
     return position;
 }
 

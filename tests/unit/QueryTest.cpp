@@ -9,27 +9,33 @@
 #include <vector>
 
 #include "BusinessSchema.h"
+#include "oProperty.h"
 #include "oQProgram.h"
 #include "oStorage.h"
 
 namespace {
 
-// A value token described by kind and value; kind -1 stands for no token.
+// A value token described by kind and value; kind -1 stands for no token. A computed value unless
+// marked a literal or a member's value.
 struct Value {
+    enum origins { computed, literal, member };
     int kind;
     int64_t number;
     const char *text;
+    origins origin;
 };
-constexpr Value none{-1, 0, nullptr};
-constexpr Value S(int64_t v) { return {oQItem::tShort, v, nullptr}; }
-constexpr Value US(int64_t v) { return {oQItem::tUShort, v, nullptr}; }
-constexpr Value L(int64_t v) { return {oQItem::tLong, v, nullptr}; }
-constexpr Value UL(int64_t v) { return {oQItem::tULong, v, nullptr}; }
-constexpr Value B(bool v) { return {oQItem::tBoolean, v, nullptr}; }
-constexpr Value Str(const char *t) { return {oQItem::tString, 0, t}; }
-constexpr Value Ref() { return {oQItem::tRef, 0, nullptr}; }
+constexpr Value none{-1, 0, nullptr, Value::computed};
+constexpr Value S(int64_t v) { return {oQItem::tShort, v, nullptr, Value::computed}; }
+constexpr Value US(int64_t v) { return {oQItem::tUShort, v, nullptr, Value::computed}; }
+constexpr Value L(int64_t v) { return {oQItem::tLong, v, nullptr, Value::computed}; }
+constexpr Value UL(int64_t v) { return {oQItem::tULong, v, nullptr, Value::computed}; }
+constexpr Value B(bool v) { return {oQItem::tBoolean, v, nullptr, Value::computed}; }
+constexpr Value Str(const char *t) { return {oQItem::tString, 0, t, Value::computed}; }
+constexpr Value Ref() { return {oQItem::tRef, 0, nullptr, Value::computed}; }
+constexpr Value Lit(Value v) { return {v.kind, v.number, v.text, Value::literal}; }
+constexpr Value Mem(Value v) { return {v.kind, v.number, v.text, Value::member}; }
 
-std::unique_ptr<oQValue> make(const Value &v)
+std::unique_ptr<oQValue> makeValue(const Value &v)
 {
     switch (v.kind) {
     case oQItem::tShort: return std::make_unique<oQValueShort>(int16_t(v.number));
@@ -41,6 +47,18 @@ std::unique_ptr<oQValue> make(const Value &v)
     case oQItem::tRef: return std::make_unique<oQValueRef>();
     default: return nullptr;
     }
+}
+
+std::unique_ptr<oQValue> make(const Value &v)
+{
+    // Only bound, never read: the tokens keep the values they were made with.
+    static oProperty bound("bound", oMember::tLong, oMember::stored, nullptr, 0, 0);
+    std::unique_ptr<oQValue> value = makeValue(v);
+    if (value && v.origin == Value::literal)
+        value->literal = true;
+    if (value && v.origin == Value::member)
+        value->dynamicBind(cCustomerClass, &bound);
+    return value;
 }
 
 int64_t numberOf(const oQValue *v)
@@ -112,6 +130,23 @@ TEST(QueryComputeTest, ValuesComputeByTheKindOfTheLeftOperand)
         // Kinds without rules.
         {US(1), O::equal, L(1), none},
         {Ref(), O::equal, Ref(), none},
+        // A literal compared with a member or a literal: as numbers, whatever their types.
+        {Mem(L(-1294967296)), O::equal, Lit(UL(3000000000)), B(false)},
+        {Mem(L(7)), O::less, Lit(UL(3000000000)), B(true)},
+        {Mem(S(1)), O::equal, Lit(L(65537)), B(false)},
+        {Mem(S(-1)), O::greater, Lit(L(65535)), B(false)},
+        {Mem(UL(3000000000)), O::equal, Lit(UL(3000000000)), B(true)},
+        {Lit(UL(3000000000)), O::greater, Mem(L(-1294967296)), B(true)},
+        {Lit(L(5)), O::less, Mem(UL(4000000000)), B(true)},
+        {Lit(L(5)), O::less, Lit(UL(3000000000)), B(true)},
+        {Mem(L(-1)), O::equal, Mem(UL(4294967295)), B(true)},
+        // A computed value takes a literal in its own type, as arithmetic wrapped it.
+        {L(-1294967296), O::equal, Lit(UL(3000000000)), B(true)},
+        {S(1), O::equal, Lit(L(65537)), B(true)},
+        {Lit(UL(3000000000)), O::plus, Lit(L(0)), L(-1294967296)},
+        {Lit(UL(3000000000)), O::dividedBy, Lit(L(2)), L(1500000000)},
+        {Mem(L(5)), O::equal, Lit(Str("5")), none},
+        {Mem(B(true)), O::equal, Lit(L(1)), none},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const ComputeCase &c = cases[i];
@@ -240,8 +275,11 @@ TEST(QueryReductionTest, SixteenThousandTermsEvaluateByTheirLastTerm)
 
 TEST(QueryComputeTest, TheReductionAnswersWhatComputeAnswers)
 {
-    const Value values[] = {S(-1),  S(7),       US(65535), L(-1),     L(7), L(65543), UL(4294967295), UL(7),
-                            B(false), B(true), Str(""),   Str("ab"), Str("b"), Ref()};
+    const Value values[] = {S(-1), S(7), US(65535), L(-1), L(7), L(65543), UL(4294967295), UL(7),
+                            B(false), B(true), Str(""), Str("ab"), Str("b"), Ref(),
+                            // Literals and members' values, which compare with each other as numbers.
+                            Lit(L(7)), Lit(L(65543)), Lit(UL(3000000000)), Lit(Str("b")),
+                            Mem(S(-1)), Mem(L(-1294967296)), Mem(UL(3000000000))};
     auto truthOf = [](oQValue *value) {
         std::unique_ptr<oQValue> owned(value);
         return value && value->valueKind == oQItem::tBoolean && static_cast<oQValueBoolean *>(value)->value;
@@ -348,9 +386,6 @@ TEST_F(QueryTest, PredicatesSelectTheMatchingSlots)
         // Unsigned members compare unsigned; arithmetic on them answers the same bits signed.
         {cCustomerClass, "Customer.balance > 2147483647", {1}},
         {cCustomerClass, "Customer.balance - 1 = 0 - 1", {2}},
-        // Numbers too large saturate at 2147483647.
-        {cCustomerClass, "99999999999 = 2147483647", {0, 1, 2, 3}},
-        {cCustomerClass, "Customer.code < 99999999999", {0, 1, 2, 3}},
         // Booleans and the grouping of the reduction.
         {cCustomerClass, "Customer.vip", {0, 2}},
         {cCustomerClass, "NOT Customer.vip", {1, 3}},
@@ -388,6 +423,61 @@ TEST_F(QueryTest, PredicatesSelectTheMatchingSlots)
     }
 }
 
+TEST_F(QueryTest, MembersCompareWithIntegerLiteralsAsNumbersOnEveryRoad)
+{
+    // Slot 4: a d_Long code and a d_ULong balance of the same 32 bits.
+    transaction.begin();
+    newCustomer("Wrap", 50, -1294967296, 3000000000u, false);
+    transaction.commit();
+    // code (d_Long) 5, 7, -5, 5, -1294967296; balance (d_ULong) 100, 4000000000, 0, 7, 3000000000;
+    // age (d_Short) 35, 25, 45, 32, 50.
+    const struct {
+        const char *predicate;
+        Slots slots;
+    } cases[] = {
+        // A d_ULong member with any literal up to 4294967295, from either side.
+        {"Customer.balance = 4000000000", {1}},
+        {"Customer.balance >= 3000000000", {1, 4}},
+        {"Customer.balance < 4294967295", {0, 1, 2, 3, 4}},
+        {"Customer.balance = 4294967295", {}},
+        {"4000000000 = Customer.balance", {1}},
+        {"5 < Customer.balance", {0, 1, 3, 4}},
+        {"Customer.balance > 2147483647", {1, 4}},
+        // A literal beyond the member type's range equals none of its values and is above them all.
+        {"Customer.code = 3000000000", {}},
+        {"Customer.code != 3000000000", {0, 1, 2, 3, 4}},
+        {"Customer.code < 3000000000", {0, 1, 2, 3, 4}},
+        {"Customer.code >= 2147483648", {}},
+        {"3000000000 > Customer.code", {0, 1, 2, 3, 4}},
+        {"Customer.age = 65571", {}},
+        {"Customer.age < 40000", {0, 1, 2, 3, 4}},
+        {"Customer.age = 35", {0}},
+        // Arithmetic wraps in 32 bits, and a computed value is compared with a literal by its bits.
+        {"Customer.balance = 3000000000 + 0", {4}},
+        {"Customer.balance + 0 = 3000000000", {4}},
+        {"Customer.balance / 2 = 2000000000", {1}},
+        {"Customer.balance - 1 = 3999999999", {1}},
+        {"Customer.code = 3000000000 + 0", {4}},
+        {"Customer.code + 0 = 3000000000", {4}},
+        // Literals with each other.
+        {"5 < 3000000000", {0, 1, 2, 3, 4}},
+        {"4294967295 = 4294967295", {0, 1, 2, 3, 4}},
+        // A literal of another kind than the member's matches nothing; a Boolean member is a condition.
+        {"Customer.vip = 1", {}},
+        {"Customer.code = '5'", {}},
+        {"Customer.name = 5", {}},
+        {"Customer.vip", {0, 2}},
+        {"NOT Customer.vip", {1, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.predicate);
+        EXPECT_EQ(select(cCustomerClass, c.predicate), c.slots);
+        // The same with a computation beside it, which no comparison reads straight from the record.
+        std::string computed = std::string(c.predicate) + " OR Customer.code + 0 = 999";
+        EXPECT_EQ(select(cCustomerClass, computed.c_str()), c.slots);
+    }
+}
+
 TEST_F(QueryTest, SyntaxErrorsCarryTheirDetail)
 {
     const struct {
@@ -412,6 +502,8 @@ TEST_F(QueryTest, SyntaxErrorsCarryTheirDetail)
         {"Customer.code =", ". Missing operand after <=>."},
         {"Customer", ". Missing operand."},
         {" \t", ". Missing operand."},
+        {"Customer.code < 4294967296", ". <4294967296> is larger than 4294967295."},
+        {"99999999999999999999999 = 1", ". <99999999999999999999999> is larger than 4294967295."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.predicate);
