@@ -26,8 +26,10 @@ const std::set<std::string> cKeywords = {
     "using",     "virtual",      "void",         "volatile",    "wchar_t",     "while",         "xor",
     "xor_eq"};
 
-// What the engine's public headers declare at file scope, and the members of d_Object (and of its
-// base oStreamable) that a member of a generated class would hide from the engine's templates.
+// What the engine's public headers declare at file scope; the public member functions of d_Object
+// and of its base oStreamable, which a member of the same name would hide from the program that
+// calls them on its objects (the engine reaches its own fields as d_Object's, so their names are
+// free); and the class-wide member that the generated headers give every class.
 const std::set<std::string> cEngineNames = {
     "d_Association", "d_Binary",      "d_Boolean",       "d_Char",          "d_Collection",   "d_Database",
     "d_Dictionary",  "d_Double",      "d_Error",         "d_Extent",        "d_Float",        "d_Iterator",
@@ -45,11 +47,12 @@ const std::set<std::string> cEngineNames = {
     "oSegmentInfo",  "oSlabPool",     "oStorage",        "oStreamable",     "oTessel",        "oWholeCopy",
     "operPrec",      "pClass",        "pDatabase",       "pProperty",
     // d_Object and oStreamable
-    "state", "oid", "transaction", "image", "description", "outTrans", "pinned", "toStream", "fromStream",
-    "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate", "d_onDelete", "newObject",
-    "mark_modified", "setMember", "setProperty", "getMember", "pin", "unpin", "setOutTrans", "isOutTrans",
-    "partSize", "walk", "releaseListedBlock", "refusedBlock", "refusedKind", "typeToStream", "typeFromStream",
-    "memberToStream", "memberFromStream", "valueFromStream"};
+    "toStream", "fromStream", "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate",
+    "d_onDelete", "newObject", "mark_modified", "setMember", "setProperty", "getMember", "pin", "unpin",
+    "setOutTrans", "isOutTrans", "partSize", "typeToStream", "typeFromStream", "memberToStream",
+    "memberFromStream", "valueFromStream",
+    // generated classes
+    "cSchemaKey"};
 
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";

@@ -19,9 +19,9 @@ public:
     // class as a collection's element; a relationship whose target is not a class of the file.
     static bool accepts(const Node *root, const std::string &databasePath);
 
-    // Whether a generated header cannot use the name for a class or a member: a C++ keyword, a
-    // name that the engine's public headers declare, or one of d_Object's own members, which
-    // every generated class inherits.
+    // Whether a generated header or the program cannot use the name for a class or a member: a
+    // C++ keyword, a name that the engine's public headers declare, a public member function of
+    // d_Object, which every generated class inherits, or a member that generated classes have.
     static bool isReserved(const std::string &name);
 
     SchemaCheck() = delete;
