@@ -1,5 +1,6 @@
 #include "SchemaCheck.h"
 
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <set>
@@ -57,6 +58,34 @@ const std::set<std::string> cEngineNames = {
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";
 
+// The engine's own domain, and the stem of the files of its objects in every database directory.
+const std::string cSystem = "System";
+
+std::string upperCase(std::string name)
+{
+    for (char &c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Whether Windows takes a file of the name, with any suffix and in any letter case, for one of the
+// devices that every directory has there: a database file of the name would never hold anything.
+bool namesDevice(const std::string &name)
+{
+    static const std::set<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+    std::string upper = upperCase(name);
+    bool numbered = upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+                    std::isdigit(static_cast<unsigned char>(upper[3]));
+    return numbered || devices.count(upper) > 0;
+}
+
+// Whether a class of the name would have no files of its own: its table's files are named after
+// it, and a file system that ignores letter case (Windows) would give it the System files too.
+bool namesNoClassFile(const std::string &name)
+{
+    return upperCase(name) == upperCase(cSystem) || namesDevice(name);
+}
+
 // An attribute's type, a relationship's target class, each a collection's element type.
 const std::string &typeOf(const Node *member)
 {
@@ -85,6 +114,10 @@ public:
         ParseRule::extractPath(databasePath, directory, database);
         if (database.empty())
             return "Database path <" + databasePath + "> has no database name.";
+        // System names the engine's own domain, whose classes the database would be given; a
+        // device would take the catalogues' files.
+        if (database == cSystem || namesDevice(database))
+            return "Database name " + database + " is reserved.";
         for (const Node *definition : root->subNodes) {
             std::string fault = classFault(definition);
             if (!fault.empty())
@@ -97,7 +130,7 @@ private:
     std::string classFault(const Node *definition)
     {
         const std::string &name = definition->valueAt(0);
-        if (SchemaCheck::isReserved(name))
+        if (SchemaCheck::isReserved(name) || namesNoClassFile(name))
             return "Class name " + name + " is reserved.";
         if (checked.count(name))
             return "Class " + name + " defined twice.";
