@@ -15,6 +15,12 @@ TEST(SchemaCheck, AcceptsWhatTheBackEndsHonourWithoutAWord)
         "",
         "class Doc { relationship Part part inverse Part::doc; };\n"
         "class Part { relationship Doc doc inverse Doc::part; relationship set<Part> parts; };",
+        // An inverse inherited by the target class, named through it or its base; one whose class
+        // is a base of the class, which holds its objects too.
+        "class Base { relationship Owner owner; }; class Kit extends Base {};\n"
+        "class Owner { relationship set<Kit> kits inverse Kit::owner; relationship list<Kit> old inverse Base::owner; };",
+        "class Person {}; class Customer extends Person { relationship set<Order> orders inverse Order::buyer; };\n"
+        "class Order { relationship Person buyer; };",
         "class Address { attribute string street; };\n"
         "class Person { attribute Address home; attribute set<long> lucky; attribute list<timestamp> seen; };\n"
         "class Customer extends Person { attribute unsigned long code; relationship Person self; void bill(); };",

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Node.h"
 #include "ParseRule.h"
@@ -92,10 +93,20 @@ const std::string &typeOf(const Node *member)
     return member->hasCollectionType() ? member->subNodes.front()->valueAt(1) : member->valueAt(0);
 }
 
-// What the check knows of a class once it has passed: its base and its own members' names.
+// The class and the member that a relationship's inverse names (both empty without an inverse):
+// the two values behind its word "inverse", which follows the relationship's name.
+std::pair<std::string, std::string> inverseOf(const Node *relationship)
+{
+    size_t word = relationship->hasCollectionType() ? 1 : 2;
+    if (relationship->valueAt(word) != "inverse")
+        return {};
+    return {relationship->valueAt(word + 1), relationship->valueAt(word + 2)};
+}
+
+// What the check knows of a class once it has passed: its base and its own members by name.
 struct CheckedClass {
     std::string base;
-    std::set<std::string> members;
+    std::map<std::string, const Node *> members;
 };
 
 // Walks the definitions in order; every fault is the text of its line behind "ERROR: ".
@@ -123,6 +134,13 @@ public:
             if (!fault.empty())
                 return fault;
         }
+        // An inverse may name a class defined later in the file: every class is known by now.
+        for (const Node *definition : root->subNodes)
+            for (const Node *member : definition->subNodes) {
+                std::string fault = member->name == "relationship" ? inverseFault(definition->valueAt(0), member) : "";
+                if (!fault.empty())
+                    return fault;
+            }
         return std::string();
     }
 
@@ -144,7 +162,7 @@ private:
                 std::string fault = memberFault(name, cls, child);
                 if (!fault.empty())
                     return fault;
-                cls.members.insert(child->memberName());
+                cls.members.emplace(child->memberName(), child);
             }
         }
         checked[name] = cls;
@@ -180,7 +198,32 @@ private:
         return std::string();
     }
 
-    // The base, or the base of a base, that has a member of the name; empty when none has.
+    // The relationship's inverse B::m, when it has one, must be a member of the relationship's
+    // class (B is that class or one of its bases, and m a member of B or of one of B's bases), and
+    // a relationship that can hold an object of the class back: its own class is that class or
+    // one of its bases.
+    std::string inverseFault(const std::string &className, const Node *relationship) const
+    {
+        const std::pair<std::string, std::string> inverse = inverseOf(relationship);
+        if (inverse.first.empty())
+            return std::string();
+        const std::string &target = typeOf(relationship);
+        std::string where = " of member " + relationship->memberName() + " of class " + className;
+        std::string named = "Inverse " + inverse.first + "::" + inverse.second + where;
+        if (!checked.count(inverse.first))
+            return "Class " + inverse.first + " of the inverse" + where + " not found.";
+        if (!derives(target, inverse.first))
+            return named + " is not a member of class " + target + ".";
+        std::string definer = baseDefining(inverse.first, inverse.second);
+        if (definer.empty())
+            return named + " not found.";
+        const Node *member = checked.at(definer).members.at(inverse.second);
+        if (member->name != "relationship" || !derives(className, typeOf(member)))
+            return named + " is not a relationship to class " + className + ".";
+        return std::string();
+    }
+
+    // The class, or the base at any level of it, that has a member of the name; empty when none has.
     std::string baseDefining(std::string base, const std::string &member) const
     {
         for (auto found = checked.find(base); found != checked.end(); found = checked.find(base)) {
@@ -189,6 +232,17 @@ private:
             base = found->second.base;
         }
         return std::string();
+    }
+
+    // Whether the class is the base or derives from it at any level.
+    bool derives(std::string cls, const std::string &base) const
+    {
+        for (auto found = checked.find(cls); found != checked.end(); found = checked.find(cls)) {
+            if (cls == base)
+                return true;
+            cls = found->second.base;
+        }
+        return false;
     }
 
     const Node *root;
