@@ -133,7 +133,10 @@ public:
         return ::munmap(address, reservationFor(length)) == 0 || refused(errno);
     }
 
-    bool sync(char *address, uint32_t length) override { return ::msync(address, length, MS_SYNC) == 0 || refused(errno); }
+    bool sync(char *address, uint32_t length) override
+    {
+        return ::msync(address, length, MS_SYNC) == 0 || refused(errno);
+    }
 
     char *remap(char *address, uint32_t length, uint32_t newLength) override
     {

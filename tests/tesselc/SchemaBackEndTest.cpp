@@ -184,7 +184,8 @@ TEST_F(SchemaBackEnd, ADirectoryThatCannotBeWrittenIsReportedAsSuch)
     if (compiled.exitStatus == cCannotSwitch)
         GTEST_SKIP() << "this process cannot run a program as another user";
     EXPECT_EQ(compiled.exitStatus, 1);
-    EXPECT_TRUE(endsWith(compiled.output, "Database error: Cannot create the database <locked/shop>: Permission denied\n"))
+    EXPECT_TRUE(
+        endsWith(compiled.output, "Database error: Cannot create the database <locked/shop>: Permission denied\n"))
         << compiled.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("locked")));
 }

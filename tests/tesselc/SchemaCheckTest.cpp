@@ -18,7 +18,8 @@ TEST(SchemaCheck, AcceptsWhatTheBackEndsHonourWithoutAWord)
         // An inverse inherited by the target class, named through it or its base; one whose class
         // is a base of the class, which holds its objects too.
         "class Base { relationship Owner owner; }; class Kit extends Base {};\n"
-        "class Owner { relationship set<Kit> kits inverse Kit::owner; relationship list<Kit> old inverse Base::owner; };",
+        "class Owner { relationship set<Kit> kits inverse Kit::owner;\n"
+        "              relationship list<Kit> old inverse Base::owner; };",
         "class Person {}; class Customer extends Person { relationship set<Order> orders inverse Order::buyer; };\n"
         "class Order { relationship Person buyer; };",
         "class Address { attribute string street; };\n"
