@@ -27,8 +27,9 @@ public:
     // A failed open leaves the handle closed and nothing of the database registered.
     void open(const char *path);
     // Creates the database for the classes registered in the domain named after the path's file
-    // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102,
-    // with the handle closed and none of the files the creation made left behind.
+    // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102
+    // " <path>: " and why (the system's reason, oFileSystem::failure, or the engine's), with the
+    // handle closed and none of the files the creation made left behind.
     void create(d_Project &project, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
                 uint32_t dataStep);
     // Detaches the handle; the storage stays registered and open.

@@ -1,5 +1,6 @@
 // The typed reference to a persistent class T: resolved through the active transaction, the
-// object cache or the storage.
+// object cache or the storage. The engine's fields of T are reached as d_Object's, since a member
+// of T may have the same name.
 #ifndef TESSDB_D_REF_H
 #define TESSDB_D_REF_H
 
@@ -19,7 +20,7 @@ public:
     d_Ref(T *object) : cachedObject(object), outTrans(false), stamp(d_Ref_Any::stampOf(object))
     {
         if (object)
-            oid = object->oid;
+            oid = object->d_Object::oid;
         else
             oid.flag = 0;
     }
@@ -32,7 +33,7 @@ public:
     d_Ref &operator=(T *object)
     {
         if (object)
-            oid = object->oid;
+            oid = object->d_Object::oid;
         else
             oid.flag = 0;
         cachedObject = object;
@@ -100,7 +101,7 @@ private:
 template <class T> T *d_Ref<T>::ptr()
 {
     if (T *object = cached())
-        return object->state == d_Object::deleted ? nullptr : object;
+        return object->d_Object::state == d_Object::deleted ? nullptr : object;
     if (!oid.isSet())
         return nullptr;
     if (d_Object *listed = d_Ref_Any::findListed(oid)) {
@@ -123,13 +124,14 @@ template <class T> T *d_Ref<T>::ptr()
 
 template <class T> void d_Ref<T>::delete_object()
 {
-    if (!cached())
+    d_Object *object = cached();
+    if (!object)
         return;
-    if (!cachedObject->d_onDelete())
+    if (!object->d_onDelete())
         throw d_Error(3503);
-    if (cachedObject->description)
-        cachedObject->state = d_Object::deleted;
-    else if (cachedObject->state != d_Object::memberOfNew)
+    if (object->description)
+        object->state = d_Object::deleted;
+    else if (object->state != d_Object::memberOfNew)
         delete cachedObject; // a transient instance; a member object goes with its owner
     oid.flag = 0;
     cachedObject = nullptr;

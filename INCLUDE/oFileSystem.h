@@ -1,7 +1,8 @@
 // The engine's one road to the platform's file calls: opening, sizing, mapping, writing back,
 // locking, removing and listing. Transfers never pass here: they go straight to the mappings.
-// Every call answers false (or null) on failure and throws nothing. Tests put in an instance of
-// their own to make any of these calls fail.
+// Every call answers false (or null) on failure and throws nothing; the platform's instance notes
+// why first (noteFailure), in the system's words, but for a lock, which is refused only to keep a
+// second user out. Tests put in an instance of their own to make any of these calls fail.
 #ifndef TESSDB_OFILESYSTEM_H
 #define TESSDB_OFILESYSTEM_H
 
@@ -48,9 +49,19 @@ public:
     // The platform's own instance, which a replacement may hand the calls it lets through.
     static oFileSystem &platform();
 
+    // Why the database's files could not be made or used: the first reason noted since the last
+    // clearFailure, the empty text when none was. The first failure is the cause; what fails while
+    // the files are cleaned up after it is not.
+    static const char *failure();
+    static void clearFailure();
+    // Notes the reason, followed by " <path>" when a path is given, unless a reason is noted
+    // already: a refused platform call's system text, or the engine's own words.
+    static void noteFailure(const char *reason, const char *path = nullptr);
+
 private:
     // Null while the platform's own is in use.
     static oFileSystem *inUse;
+    static char noted[512];
 };
 
 #endif

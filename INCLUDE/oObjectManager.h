@@ -37,7 +37,8 @@ public:
     static oStorage *openDatabase(const char *dir, const char *name);
     // A new database for the classes registered in the domain named name, with a reference table
     // for every class; null, with none of the files it made left behind, when any part fails or
-    // the database is open in this process.
+    // the database is open in this process (the reason noted with oFileSystem::noteFailure, but
+    // for want of memory).
     static oStorage *createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
                                     uint32_t dataSpace, uint32_t dataStep);
     // Undoes the openDatabase or createDatabase that answered the storage, for a caller that could

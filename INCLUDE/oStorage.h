@@ -25,7 +25,8 @@ public:
 
     // Makes a new database named directory + name on disk: the two catalogues, reference
     // segment 0 and data segment 0 under the stem directory + "System". A creation that fails
-    // leaves none of the files it made.
+    // leaves none of the files it made; a refusal of the platform or of the storage itself (a name
+    // too long, another database in the directory) is noted (oFileSystem::noteFailure).
     bool create(const char *name, const d_String &directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
                 uint32_t dataSpace, uint32_t dataStep);
     // Opens the database at directory + name; false when this storage already has a name, or

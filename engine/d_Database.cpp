@@ -4,6 +4,7 @@
 #include "d_Transaction.h"
 #include "oDomain.h"
 #include "oFile.h"
+#include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
@@ -22,6 +23,17 @@ bool splitPath(const char *path, d_String &directory, d_String &name)
     d_String whole(path);
     oFile::extractPath(whole, directory, name);
     return whole == path && directory.length() + name.length() == whole.length();
+}
+
+// 3102 for the path, with the reason the files gave, or else the one given, behind it.
+d_Error creationError(const char *path, const char *otherwise)
+{
+    d_Error error(3102);
+    error << " <" << path << ">";
+    const char *reason = oFileSystem::failure()[0] != '\0' ? oFileSystem::failure() : otherwise;
+    if (reason)
+        error << ": " << reason;
+    return error;
 }
 
 // A name for the dictionary; 3300 when there is no memory for it.
@@ -71,12 +83,13 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
 {
     if (storage)
         throw d_Error(1003);
+    oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
     if (splitPath(path, directory, name))
         storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace,
                                                  dataStep);
     if (!storage)
-        throw d_Error(3102);
+        throw creationError(path, nullptr);
     storage->owner = this;
     try {
         d_Transaction schemaTransaction;
@@ -86,9 +99,13 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
         if (names.is_null() || !oSchemaManager::createSchema(this))
             throw d_Error(3102);
         schemaTransaction.commit();
+    } catch (const d_Error &error) {
+        abandon(true);
+        // Without a reason from the files, the error that ended the work says why (no memory, say).
+        throw creationError(path, error.get_kind() == 3102 ? nullptr : error.what());
     } catch (...) {
         abandon(true);
-        throw d_Error(3102);
+        throw creationError(path, nullptr);
     }
 }
 

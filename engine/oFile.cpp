@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -46,7 +47,8 @@ size_t reservationFor(uint32_t length)
 }
 
 // Lengthens the file to end by writing zeros behind its current end, which reserves them too.
-bool writeZeros(int descriptor, off_t from, off_t end)
+// Answers 0, or the error code of the write that failed.
+int writeZeros(int descriptor, off_t from, off_t end)
 {
     static const char zeros[65536] = {};
     while (from < end) {
@@ -54,11 +56,21 @@ bool writeZeros(int descriptor, off_t from, off_t end)
         ssize_t written = ::pwrite(descriptor, zeros, count, from);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return errno;
+        // The disk took nothing.
+        if (written == 0)
+            return ENOSPC;
         from += written;
     }
-    return true;
+    return 0;
+}
+
+// Notes the system's text for the error code of a call that failed; answers false.
+bool refused(int code)
+{
+    oFileSystem::noteFailure(std::strerror(code));
+    return false;
 }
 
 class PosixFiles : public oFileSystem {
@@ -68,18 +80,20 @@ public:
         int flags = int(access) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
         int descriptor = ::open(path, flags, 0700);
         if (descriptor < 0)
-            return false;
+            return refused(errno);
         handle = descriptor;
         return true;
     }
 
-    bool close(oFile::Handle handle) override { return ::close(handle) == 0; }
+    bool close(oFile::Handle handle) override { return ::close(handle) == 0 || refused(errno); }
 
     bool getSize(oFile::Handle handle, uint32_t &size) override
     {
         struct stat status;
-        if (::fstat(handle, &status) != 0 || status.st_size < 0 || uint64_t(status.st_size) > UINT32_MAX)
-            return false;
+        if (::fstat(handle, &status) != 0)
+            return refused(errno);
+        if (status.st_size < 0 || uint64_t(status.st_size) > UINT32_MAX)
+            return refused(EFBIG);
         size = uint32_t(status.st_size);
         return true;
     }
@@ -90,28 +104,39 @@ public:
     {
         struct stat status;
         if (::fstat(handle, &status) != 0)
-            return false;
+            return refused(errno);
         off_t end = status.st_size;
         if (off_t(size) <= end)
-            return ::ftruncate(handle, off_t(size)) == 0;
-        int refused = ::posix_fallocate(handle, end, off_t(size) - end);
+            return ::ftruncate(handle, off_t(size)) == 0 || refused(errno);
+        int reserving = ::posix_fallocate(handle, end, off_t(size) - end);
         // File systems that cannot reserve ahead take the zeros written instead.
-        if (refused == 0 || ((refused == EOPNOTSUPP || refused == EINVAL) && writeZeros(handle, end, off_t(size))))
+        if (reserving == EOPNOTSUPP || reserving == EINVAL)
+            reserving = writeZeros(handle, end, off_t(size));
+        if (reserving == 0)
             return true;
         // A reservation cut short may have lengthened the file.
         ::ftruncate(handle, end);
-        return false;
+        return refused(reserving);
     }
 
     char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
     {
         void *address = ::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0);
-        return address == MAP_FAILED ? nullptr : static_cast<char *>(address);
+        if (address != MAP_FAILED)
+            return static_cast<char *>(address);
+        refused(errno);
+        return nullptr;
     }
 
-    bool unmap(char *address, uint32_t length) override { return ::munmap(address, reservationFor(length)) == 0; }
+    bool unmap(char *address, uint32_t length) override
+    {
+        return ::munmap(address, reservationFor(length)) == 0 || refused(errno);
+    }
 
-    bool sync(char *address, uint32_t length) override { return ::msync(address, length, MS_SYNC) == 0; }
+    bool sync(char *address, uint32_t length) override
+    {
+        return ::msync(address, length, MS_SYNC) == 0 || refused(errno);
+    }
 
     char *remap(char *address, uint32_t length, uint32_t newLength) override
     {
@@ -120,9 +145,13 @@ public:
         if (needed == reserved)
             return address;
         void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
-        return moved == MAP_FAILED ? nullptr : static_cast<char *>(moved);
+        if (moved != MAP_FAILED)
+            return static_cast<char *>(moved);
+        refused(errno);
+        return nullptr;
     }
 
+    // Refused while another handle holds the lock: the caller says so.
     bool lock(oFile::Handle handle) override { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
 };
 

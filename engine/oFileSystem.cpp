@@ -2,12 +2,15 @@
 // supplies its own instance.
 #include "oFileSystem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include <dirent.h>
 
 oFileSystem *oFileSystem::inUse = nullptr;
+char oFileSystem::noted[512] = "";
 
 oFileSystem *oFileSystem::use(oFileSystem *replacement)
 {
@@ -16,17 +19,40 @@ oFileSystem *oFileSystem::use(oFileSystem *replacement)
     return &replaced;
 }
 
+const char *oFileSystem::failure()
+{
+    return noted;
+}
+
+void oFileSystem::clearFailure()
+{
+    noted[0] = '\0';
+}
+
+void oFileSystem::noteFailure(const char *reason, const char *path)
+{
+    if (noted[0] != '\0')
+        return;
+    if (path)
+        std::snprintf(noted, sizeof noted, "%s <%s>", reason, path);
+    else
+        std::snprintf(noted, sizeof noted, "%s", reason);
+}
+
 bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 {
     DIR *listing = ::opendir(directory[0] != '\0' ? directory : ".");
-    if (!listing)
+    if (!listing) {
+        noteFailure(std::strerror(errno));
         return false;
+    }
     bool listed = true;
     try {
         names.clear();
         while (const dirent *entry = ::readdir(listing))
             names.push_back(entry->d_name);
     } catch (const std::bad_alloc &) {
+        noteFailure(std::strerror(ENOMEM));
         listed = false;
     }
     ::closedir(listing);
@@ -35,5 +61,8 @@ bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 
 bool oFileSystem::remove(const char *path)
 {
-    return std::remove(path) == 0;
+    if (std::remove(path) == 0)
+        return true;
+    noteFailure(std::strerror(errno));
+    return false;
 }

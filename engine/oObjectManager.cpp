@@ -9,6 +9,7 @@
 #include "d_Object.h"
 #include "d_Transaction.h"
 #include "oDomain.h"
+#include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oRecordPlan.h"
@@ -52,11 +53,17 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
                                          uint32_t dataSpace, uint32_t dataStep)
 {
     std::string path = std::string(dir) + name;
-    if (openStorage(path, name))
+    if (openStorage(path, name)) {
+        oFileSystem::noteFailure("The database is open in this program");
         return nullptr;
+    }
     oDomain *domain = oInterfaceManager::searchDomain(name);
+    if (!domain) {
+        oFileSystem::noteFailure("The schema has no classes");
+        return nullptr;
+    }
     d_String directory(dir);
-    oStorage *storage = domain && directory == dir ? newStorage() : nullptr;
+    oStorage *storage = directory == dir ? newStorage() : nullptr;
     if (!storage)
         return nullptr;
     bool created = storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep);

@@ -21,6 +21,13 @@ const uint32_t cEntrySize = sizeof(oDataSegInfo);
 const uint32_t cFirstEntry = oSegment::cHeadSize;
 const char *const cSystemStem = "System";
 
+// Notes that a path is too long for a stem; answers false.
+bool stemTooLong(const char *path)
+{
+    oFileSystem::noteFailure("File name too long", path);
+    return false;
+}
+
 // An entry naming stem + kind, zero behind the NUL.
 oDataSegInfo makeEntry(const char *stem, const char *kind, const oSegmentInfo &mainInfo)
 {
@@ -69,8 +76,10 @@ bool addSegment(oDataSeg &catalogue, oArray<Segment *> &segments, const char *st
     uint32_t index = segments.getCount();
     uint32_t full;
     char *before;
-    if (!stem || std::strlen(stem) > cMaxStem || index > UINT16_MAX || !catalogue.getFull(full) ||
-        full != cFirstEntry + index * cEntrySize || !catalogue.getDirect(0, before))
+    if (stem && std::strlen(stem) > cMaxStem)
+        return stemTooLong(stem);
+    if (!stem || index > UINT16_MAX || !catalogue.getFull(full) || full != cFirstEntry + index * cEntrySize ||
+        !catalogue.getDirect(0, before))
         return false;
     oDataSegInfo entry = makeEntry(stem, ".e", oSegmentInfo{space, 0, step});
     uint32_t offset;
@@ -156,7 +165,10 @@ bool directoryAdmits(const char *directory, const char *name)
         else if (file.size() == 10 && file.compare(0, 8, "System.e") == 0)
             systemFiles = true;
     }
-    return !otherFound && (!systemFiles || ownFound);
+    if (!otherFound && (!systemFiles || ownFound))
+        return true;
+    oFileSystem::noteFailure("The directory holds another database");
+    return false;
 }
 
 } // namespace
@@ -194,11 +206,16 @@ bool oStorage::lockCatalogue(const std::string &catalogue, bool create, bool &ma
     oFileSystem &files = oFileSystem::current();
     oFile::Handle handle;
     if (!files.open(catalogue.c_str(), oFile::readWrite, false, handle)) {
-        if (!create || !files.open(catalogue.c_str(), oFile::readWrite, true, handle))
+        if (!create)
+            return false;
+        // A new database finds no catalogue: that refusal was no failure.
+        oFileSystem::clearFailure();
+        if (!files.open(catalogue.c_str(), oFile::readWrite, true, handle))
             return false;
         made = true;
     }
     if (!files.lock(handle)) {
+        oFileSystem::noteFailure("The database is open in another program");
         files.close(handle);
         if (made)
             files.remove(catalogue.c_str());
@@ -240,9 +257,12 @@ bool oStorage::create(const char *dbName, const d_String &directory, oDomain *ne
     std::string path = std::string(directory.c_str()) + dbName;
     std::string systemStem = std::string(directory.c_str()) + cSystemStem;
     std::string catalogue = path + ".rdd";
+    if (path.size() > cMaxStem)
+        return stemTooLong(path.c_str());
+    if (systemStem.size() > cMaxStem)
+        return stemTooLong(systemStem.c_str());
     bool madeCatalogue;
-    if (path.size() > cMaxStem || systemStem.size() > cMaxStem || !directoryAdmits(directory.c_str(), dbName) ||
-        !lockCatalogue(catalogue, true, madeCatalogue))
+    if (!directoryAdmits(directory.c_str(), dbName) || !lockCatalogue(catalogue, true, madeCatalogue))
         return false;
     oDataSegInfo references = makeEntry(path.c_str(), ".r", cCatalogueInfo);
     oDataSegInfo data = makeEntry(path.c_str(), ".d", cCatalogueInfo);

@@ -2,6 +2,8 @@
 // platform calls are the seam's own instance here.
 #include "oFile.h"
 
+#include <cstdio>
+
 #include <windows.h>
 
 #include "oFileSystem.h"
@@ -44,6 +46,24 @@ bool moveTo(HANDLE handle, uint32_t offset, DWORD method)
     return reached != INVALID_SET_FILE_POINTER && high == 0 && reached == offset;
 }
 
+// Notes the system's text of the thread's last error, without its full stop and line break.
+bool refused()
+{
+    DWORD code = ::GetLastError();
+    char text[256];
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                    sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.'))
+        --length;
+    if (length == 0)
+        std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(code));
+    else
+        text[length] = '\0';
+    oFileSystem::noteFailure(text);
+    return false;
+}
+
 class Win32Files : public oFileSystem {
 public:
     // Shared for writing only: while the engine holds a file, nobody (this process included) can
@@ -55,8 +75,9 @@ public:
         HANDLE opening = ::CreateFileA(path, DWORD(access), FILE_SHARE_WRITE, nullptr,
                                        create ? OPEN_ALWAYS : OPEN_EXISTING, 0, nullptr);
         if (opening == INVALID_HANDLE_VALUE)
-            return false;
+            return refused();
         if (create && !(moveTo(opening, 0, FILE_BEGIN) && ::SetEndOfFile(opening))) {
+            refused();
             ::CloseHandle(opening);
             return false;
         }
@@ -64,16 +85,20 @@ public:
         return true;
     }
 
-    bool close(oFile::Handle handle) override { return ::CloseHandle(handle); }
+    bool close(oFile::Handle handle) override { return ::CloseHandle(handle) || refused(); }
 
     bool getSize(oFile::Handle handle, uint32_t &size) override
     {
         // Files of 4 GiB - 1 bytes and more are refused: a 32-bit size cannot describe them all,
         // and the platform answers that size on failure.
+        ::SetLastError(NO_ERROR);
         DWORD high = 0;
         DWORD low = ::GetFileSize(handle, &high);
-        if (low == INVALID_FILE_SIZE || high != 0)
-            return false;
+        if (low == INVALID_FILE_SIZE || high != 0) {
+            if (::GetLastError() == NO_ERROR)
+                ::SetLastError(ERROR_FILE_TOO_LARGE);
+            return refused();
+        }
         size = low;
         return true;
     }
@@ -82,7 +107,7 @@ public:
     // a full disk is refused here rather than met by a later write into the mapping.
     bool setSize(oFile::Handle handle, uint32_t size) override
     {
-        return moveTo(handle, size, FILE_BEGIN) && ::SetEndOfFile(handle);
+        return (moveTo(handle, size, FILE_BEGIN) && ::SetEndOfFile(handle)) || refused();
     }
 
     char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
@@ -91,17 +116,21 @@ public:
         if (!mapAccessOf(access, mapAccess))
             return nullptr;
         HANDLE mapping = ::CreateFileMappingA(handle, nullptr, mapAccess.protection, 0, length, nullptr);
-        if (!mapping)
+        if (!mapping) {
+            refused();
             return nullptr;
+        }
         void *address = ::MapViewOfFile(mapping, mapAccess.view, 0, 0, length);
+        if (!address)
+            refused();
         // The view keeps the mapping object alive; its handle is not needed any more.
         ::CloseHandle(mapping);
         return static_cast<char *>(address);
     }
 
-    bool unmap(char *address, uint32_t) override { return ::UnmapViewOfFile(address); }
+    bool unmap(char *address, uint32_t) override { return ::UnmapViewOfFile(address) || refused(); }
 
-    bool sync(char *address, uint32_t) override { return ::FlushViewOfFile(address, 0); }
+    bool sync(char *address, uint32_t) override { return ::FlushViewOfFile(address, 0) || refused(); }
 };
 
 } // namespace

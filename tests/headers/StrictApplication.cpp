@@ -1,9 +1,11 @@
 // An application's translation unit that uses the public interface broadly, so that every header
 // and every template it instantiates is compiled under the warnings applications turn on. The
-// road schema's headers hold every literal type, methods with parameters and inverses.
+// road schema's headers hold every literal type, methods with parameters and inverses; the names
+// schema's members are named like the engine's fields of every object.
 #include <iostream>
 
 #include "business.h"
+#include "names.h"
 #include "road.h"
 // The public headers that tessdb.h does not bring in.
 #include "oDataSeg.h"
@@ -85,6 +87,18 @@ void assemble(d_Database &database)
     std::cout << kit->code << std::endl;
 }
 
+void shelve(d_Database &database)
+{
+    d_Ref<Book> book = new (&database, "Book") Book;
+    book->state = 6;
+    book->oid = 1;
+    d_Ref<Shelf> shelf = new (&database, "Shelf") Shelf;
+    shelf->oid = book;
+    book->shelf = shelf;
+    std::cout << shelf->oid->description << std::endl;
+    book.delete_object();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,6 +114,7 @@ int main(int argc, char **argv)
         walk(customers);
         catalogue(database);
         assemble(database);
+        shelve(database);
         transaction.commit();
     } catch (const d_Error &error) {
         std::cout << error.get_kind() << ": " << error.what() << std::endl;

@@ -1,6 +1,8 @@
 // End to end through the real tesselc and programs compiled from the headers it writes: programs
 // meet databases of another version of their schema, two classes that refer to each other are
-// followed both ways whichever of them the schema defines first, and names with digits are queried.
+// followed both ways whichever of them the schema defines first, names with digits are queried,
+// and members named like the engine's fields of every object are what the program and the queries
+// read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +212,28 @@ TEST_F(SchemaPrograms, IntegerLiteralsReachEveryValueOfAnUnsignedLongAndNoFurthe
     EXPECT_NE(shown.output.find("ERROR: Syntax error in query predicate. <4294967296> is larger than 4294967295."),
               std::string::npos)
         << shown.output;
+}
+
+TEST_F(SchemaPrograms, MembersNamedLikeTheEnginesFieldsStoreQueryAndNavigate)
+{
+    compile(ODL_DIR "/names.odl", "names/names");
+    const std::string dune = "Dune 3 dune.png 41 7 1 2 on fiction\n";
+    const std::string emma = "Emma 6 emma.png 42 8 0 5 on poetry\n";
+    const std::string gone = "Gone 4 gone.png 43 9 0 0 on poetry\n";
+    EXPECT_EQ(run(NAMES_PROGRAM, {"fill", "names/names"}).output, "before commit: " + emma);
+    ChildRun checked = run(NAMES_PROGRAM, {"check", "names/names"});
+    EXPECT_EQ(checked.exitStatus, 0);
+    EXPECT_EQ(checked.output, "Book.description = 'Dune': " + dune + "Book.state = 6: " + emma +
+                                  "Book.image = 'emma.png': " + emma + "Book.transaction = 41: " + dune +
+                                  "Book.oid = 8: " + emma + "Book.pinned: " + dune + "Book.outTrans = 5: " + emma +
+                                  "Book->shelf->state = 9: " + dune + "Book->shelf->oid->oid = 8: " + emma +
+                                  "Book->shelf->oid->oid = 8: " + gone +
+                                  "Shelf.description = 'poetry': poetry 6 pine 71 holds " + emma +
+                                  "Shelf.state = 9: fiction 9 oak 70 holds " + dune +
+                                  "Shelf.image = 'pine': poetry 6 pine 71 holds " + emma +
+                                  "Shelf.transaction = 70: fiction 9 oak 70 holds " + dune +
+                                  "Shelf->oid->state = 6: poetry 6 pine 71 holds " + emma +
+                                  "after commit: 1 of state 5, 2 books\n");
 }
 
 } // namespace

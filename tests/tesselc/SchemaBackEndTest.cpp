@@ -11,6 +11,10 @@
 
 namespace {
 
+// The user that owns nothing, and the status of a child that could not become it.
+const uid_t cNobody = 65534;
+const int cCannotSwitch = 126;
+
 bool endsWith(const std::string &text, const std::string &tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -128,17 +132,27 @@ TEST_F(SchemaBackEnd, ClassesAreRegisteredInOdlOrderWithTheirMembers)
 TEST_F(SchemaBackEnd, FailuresAreReportedWithStatusOneAndNoDatabase)
 {
     std::ofstream(dir.file("plain")) << "a file, not a directory";
+    std::filesystem::create_directory(dir.file("other"));
+    std::ofstream(dir.file("other/old.rdd")) << "the catalogue of another database";
+    // One character more than a class's files may have for a stem.
+    const std::string longName(252, 'L');
     const struct {
-        const char *source;
-        const char *database;
-        const char *lastLine;
+        std::string source;
+        std::string database;
+        std::string lastLine;
     } cases[] = {
         {"class B extends A {};\nclass A {};", "shop", "ERROR: Base class A of class B not found.\n"},
         {"class A {};\nclass B extends C {};", "shop", "ERROR: Base class C of class B not found.\n"},
         {"class B extends B {};", "shop", "ERROR: Base class B of class B not found.\n"},
-        {"", "shop", "Database error: Cannot create the database\n"},
-        {"class A { attribute long x; };", "plain/shop", "Database error: Cannot create the database\n"},
-        {"class A { attribute long x; };", "missing/shop", "Database error: Cannot create the database\n"},
+        {"", "shop", "Database error: Cannot create the database <shop>: The schema has no classes\n"},
+        {"class A { attribute long x; };", "plain/shop",
+         "Database error: Cannot create the database <plain/shop>: Not a directory\n"},
+        {"class A { attribute long x; };", "missing/shop",
+         "Database error: Cannot create the database <missing/shop>: No such file or directory\n"},
+        {"class A { attribute long x; };", "other/shop",
+         "Database error: Cannot create the database <other/shop>: The directory holds another database\n"},
+        {"class A {}; class " + longName + " {};", "shop",
+         "Database error: Cannot create the database <shop>: File name too long <" + longName + ">\n"},
     };
     for (const auto &c : cases) {
         ChildRun compiled = tesselc(c.source, c.database);
@@ -146,7 +160,34 @@ TEST_F(SchemaBackEnd, FailuresAreReportedWithStatusOneAndNoDatabase)
         EXPECT_TRUE(endsWith(compiled.output, c.lastLine)) << compiled.output;
         EXPECT_FALSE(std::filesystem::exists(dir.file("shop.rdd")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("System.erd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("A.erd")));
     }
+    EXPECT_EQ(filesIn(dir.file("other")).size(), 1u);
+}
+
+// The system's own reason, from the call that failed, follows the database's path.
+TEST_F(SchemaBackEnd, ADirectoryThatCannotBeWrittenIsReportedAsSuch)
+{
+    std::ofstream(dir.file("schema.odl")) << "class A { attribute long x; };";
+    std::filesystem::create_directory(dir.file("locked"));
+    std::filesystem::permissions(dir.file("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root may write anywhere: the compiler runs as an ordinary user then, beside its headers.
+    bool root = geteuid() == 0;
+    if (root)
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    ChildRun compiled = runInChild([&] {
+        if (root && (setgid(cNobody) != 0 || setuid(cNobody) != 0))
+            _exit(cCannotSwitch);
+        execProgram(TESSELC_PATH, {"schema.odl", "locked/shop"}, dir.path());
+    });
+    if (compiled.exitStatus == cCannotSwitch)
+        GTEST_SKIP() << "this process cannot run a program as another user";
+    EXPECT_EQ(compiled.exitStatus, 1);
+    EXPECT_TRUE(
+        endsWith(compiled.output, "Database error: Cannot create the database <locked/shop>: Permission denied\n"))
+        << compiled.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("locked")));
 }
 
 } // namespace

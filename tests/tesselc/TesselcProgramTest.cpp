@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,12 +104,39 @@ TEST_F(TesselcProgram, EachSchemaThatCannotBeHonouredIsRefusedBeforeAnythingIsWr
         {"class d_Object {};", "data/shop", "Class name d_Object is reserved."},
         {"class oArray {};", "data/shop", "Class name oArray is reserved."},
         {"class pClass {};", "data/shop", "Class name pClass is reserved."},
+        // A class's table would be made of the files of the engine's own objects.
+        {"class System { attribute long x; };", "data/shop", "Class name System is reserved."},
+        {"class A {}; class SYSTEM {};", "data/shop", "Class name SYSTEM is reserved."},
+        {"class A { attribute long x; };", "data/System", "Database name System is reserved."},
+        // Names that Windows keeps for devices, whatever the suffix.
+        {"class Nul {};", "data/shop", "Class name Nul is reserved."},
+        {"class A { attribute long x; };", "data/com1", "Database name com1 is reserved."},
         {"class union {};", "data/shop", "Class name union is reserved."},
         {"class A { attribute string d_Ref; };", "data/shop", "Member name d_Ref of class A is reserved."},
-        {"class A { attribute long oid; };", "data/shop", "Member name oid of class A is reserved."},
+        {"class A { attribute long mark_modified; };", "data/shop",
+         "Member name mark_modified of class A is reserved."},
+        {"class A { attribute long cSchemaKey; };", "data/shop", "Member name cSchemaKey of class A is reserved."},
         {"class A { attribute long delete; };", "data/shop", "Member name delete of class A is reserved."},
         {"class Item { attribute long Item; };", "data/shop", "Member name Item of class Item is reserved."},
         {"class B extends A {}; class A {};", "data/shop", "Base class A of class B not found."},
+        // An inverse is a relationship of the target class that can hold an object of the class.
+        {"class A { relationship B b inverse C::a; }; class B { relationship A a; };", "data/shop",
+         "Class C of the inverse of member b of class A not found."},
+        {"class A { relationship B b inverse A::b; }; class B { relationship A a; };", "data/shop",
+         "Inverse A::b of member b of class A is not a member of class B."},
+        {"class A { relationship set<B> bs inverse B::owner; }; class B { relationship A a; };", "data/shop",
+         "Inverse B::owner of member bs of class A not found."},
+        {"class A { relationship B b inverse B::a; }; class B { attribute long a; };", "data/shop",
+         "Inverse B::a of member b of class A is not a relationship to class A."},
+        {"class A { relationship B b inverse B::f; }; class B { relationship A a; A f(); };", "data/shop",
+         "Inverse B::f of member b of class A is not a relationship to class A."},
+        {"class A { relationship B b inverse B::c; }; class B { relationship C c; }; class C {};", "data/shop",
+         "Inverse B::c of member b of class A is not a relationship to class A."},
+        // Not every A is a D.
+        {"class A { relationship set<B> bs inverse B::d; }; class D extends A {}; class B { relationship D d; };",
+         "data/shop", "Inverse B::d of member bs of class A is not a relationship to class A."},
+        {"class A {}; class D extends A { relationship B b; }; class B { relationship A a inverse D::b; };",
+         "data/shop", "Inverse D::b of member a of class B is not a member of class A."},
         {"class A extends d_Varray {};", "data/shop", "Base class d_Varray of class A not found."},
         {"class A { attribute long x; };", "", "Database path <> has no database name."},
         {"class A { attribute long x; };", "data/", "Database path <data/> has no database name."},
@@ -122,6 +150,77 @@ TEST_F(TesselcProgram, EachSchemaThatCannotBeHonouredIsRefusedBeforeAnythingIsWr
                                   "ERROR: " + c.line + "\n");
         EXPECT_EQ(entries(), (std::vector<std::string>{"data", "schema.odl"})) << c.source;
         EXPECT_TRUE(std::filesystem::is_empty(dir.file("data"))) << c.source;
+    }
+}
+
+// In a later process, opens the database, stores an object of the class with the member set to 7
+// and counts the objects that a predicate on the member finds then; the error's text on failure.
+std::string storeAndFind(const std::string &directory, const std::string &database, const std::string &cls,
+                         const std::string &member)
+{
+    return runInChild([&] {
+        try {
+            // Opened by the path it was made with: a long name fits that path only.
+            if (chdir(directory.c_str()) != 0)
+                return;
+            d_Database opened;
+            opened.open(database.c_str());
+            d_Transaction transaction;
+            transaction.begin();
+            oInterface *stored = opened.getDomain()->searchInterface(cls.c_str());
+            oMember *value = stored ? stored->searchMember(member.c_str()) : nullptr;
+            d_Object *block = opened.newObject(cls.c_str());
+            if (!value || value->getType() != oMember::tLong || !block) {
+                std::cout << "no " << cls << "::" << member;
+                return;
+            }
+            // The block takes the class's members at their offsets.
+            ::new (static_cast<void *>(block)) d_Object;
+            const d_Long seven = 7;
+            std::memcpy(reinterpret_cast<char *>(block) + value->mOffset, &seven, sizeof seven);
+            transaction.commit();
+            transaction.begin();
+            std::cout << oSQLLanguage::countObjects(&opened, stored->getId(), (cls + "." + member + " = 7").c_str());
+            transaction.commit();
+        } catch (const d_Error &error) {
+            std::cout << error.what();
+        }
+    }).output;
+}
+
+TEST_F(TesselcProgram, EveryNameItAcceptsMakesADatabaseThatOpens)
+{
+    // Names as long as a file's stem may be: the directory and the name have 251 characters.
+    const std::string longest(248, 'L');
+    const struct {
+        std::string source, database, cls, member;
+    } cases[] = {
+        {"class Systems { attribute long n; };", "shop", "Systems", "n"},
+        {"class System_ { attribute long n; };", "shop", "System_", "n"},
+        {"class d_object { attribute long n; };", "shop", "d_object", "n"},
+        {"class TESSDB { attribute long tessdb_x; };", "shop", "TESSDB", "tessdb_x"},
+        {"class Book { attribute long description; attribute long state; attribute long oid; };", "shop", "Book",
+         "state"},
+        {"class " + longest + " { attribute long n; };", "shop", longest, "n"},
+        {"class Book { attribute long n; };", "system", "Book", "n"},
+        {"class Book { attribute long n; };", "Systems", "Book", "n"},
+        {"class Book { attribute long n; };", "d_Dictionary", "Book", "n"},
+        {"class Book { attribute long n; };", "Book", "Book", "n"},
+        {"class Book { attribute long n; };", "shop.v2", "Book", "n"},
+        {"class Console { attribute long n; };", "COM10", "Console", "n"},
+        {"class Book { attribute long n; };", longest, "Book", "n"},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        // One database per directory, each named with two characters.
+        std::string directory = {'d', char('a' + index++)};
+        ASSERT_EQ(directory.size() + 1 + longest.size(), 251u);
+        std::filesystem::create_directory(dir.file(directory));
+        writeSource("schema.odl", c.source);
+        ChildRun run = tesselc({"schema.odl", directory + "/" + c.database});
+        EXPECT_EQ(run.exitStatus, 0) << c.source << " " << c.database << "\n" << run.output;
+        EXPECT_EQ(storeAndFind(dir.path(), directory + "/" + c.database, c.cls, c.member), "1")
+            << c.source << " " << c.database;
     }
 }
 

@@ -130,18 +130,31 @@ TEST_F(DatabaseTest, OpeningAMissingDatabaseFailsAgainOnceItExists)
     EXPECT_EQ(kindOf([](d_Database &db) { db.open("later"); }, other), 3100);
 }
 
-TEST_F(DatabaseTest, CreateWithoutRegisteredClassesFails)
+// The engine's own reasons for refusing a creation follow the path, as the system's do.
+TEST_F(DatabaseTest, ACreationTheEngineRefusesSaysWhy)
 {
-    d_Database other;
-    d_Project project;
-    try {
-        other.create(project, temp.file("empty").c_str(), 100000, 50000, 10000, 5000);
-        FAIL() << "no error";
-    } catch (const d_Error &error) {
-        EXPECT_EQ(error.get_kind(), 3102);
-        EXPECT_STREQ(error.what(), "Cannot create the database");
+    registerShop("other");
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {temp.file("empty"), "The schema has no classes"},
+        {path(), "The database is open in this program"},
+        {temp.file("other"), "The directory holds another database"},
+    };
+    for (const auto &c : cases) {
+        d_Database other;
+        d_Project project;
+        try {
+            other.create(project, c.path.c_str(), 100000, 50000, 10000, 5000);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const d_Error &error) {
+            EXPECT_EQ(error.get_kind(), 3102);
+            EXPECT_EQ(std::string(error.what()), "Cannot create the database <" + c.path + ">: " + c.reason);
+        }
+        EXPECT_EQ(other.storage, nullptr);
     }
     EXPECT_FALSE(std::ifstream(temp.file("empty.rdd")).good());
+    EXPECT_FALSE(std::ifstream(temp.file("other.rdd")).good());
 }
 
 TEST_F(DatabaseTest, NewObjectGivesAListedBlockWithItsSlot)

@@ -6,7 +6,9 @@
 // have left nothing behind).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,7 +37,8 @@
 namespace {
 
 // Lets every file call through to the platform but the one numbered failing (counting from 0),
-// which answers failure, once. A refused close still closes, as the platform's does.
+// which answers failure, once, noting an input/output error as its reason. A refused close still
+// closes, as the platform's does.
 class FailingFiles : public oFileSystem {
 public:
     explicit FailingFiles(long failing) : countdown(failing) {}
@@ -73,7 +76,13 @@ public:
     }
 
 private:
-    bool refuse() { return countdown-- == 0; }
+    bool refuse()
+    {
+        if (countdown-- != 0)
+            return false;
+        oFileSystem::noteFailure(std::strerror(EIO));
+        return true;
+    }
 
     long countdown;
     oFileSystem &real = oFileSystem::platform();
@@ -153,6 +162,7 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
         std::string path = temp.file("shop");
         FailingFiles files(n);
         long created, first = cDone, second = cDone, reopened;
+        std::string refusal;
         {
             FilesInUse failing(files);
             oTessel::init();
@@ -160,7 +170,14 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
             {
                 d_Database database;
                 d_Project project;
-                created = run([&] { database.create(project, path.c_str(), 4096, 4096, 4096, 4096); });
+                created = run([&] {
+                    try {
+                        database.create(project, path.c_str(), 4096, 4096, 4096, 4096);
+                    } catch (const d_Error &error) {
+                        refusal = error.what();
+                        throw;
+                    }
+                });
                 if (created == cDone)
                     first = run([&] { commitBase(database); });
                 if (created == cDone && first == cDone)
@@ -178,6 +195,9 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
             oTessel::deinit();
         }
         EXPECT_TRUE((std::set<long>{cDone, 3102}).count(created)) << "refusal " << n << ": " << created;
+        if (created == 3102) {
+            EXPECT_EQ(refusal, "Cannot create the database <" + path + ">: " + std::strerror(EIO)) << "refusal " << n;
+        }
         // A commit that cannot write raises 3600; a table that cannot grow gives no object.
         EXPECT_TRUE((std::set<long>{cDone, 3600, cNoObject}).count(first)) << "refusal " << n << ": " << first;
         EXPECT_TRUE((std::set<long>{cDone, 3600, cNoObject}).count(second)) << "refusal " << n << ": " << second;
@@ -230,8 +250,13 @@ TEST_F(FileFailure, ACreationThatCannotMakeEveryClassTableFailsAndLeavesOnlyWhat
     {
         d_Database database;
         d_Project project;
-        EXPECT_EQ(run([&] { database.create(project, temp.file("long").c_str(), 100000, 50000, 10000, 5000); }),
-                  3102);
+        try {
+            database.create(project, temp.file("long").c_str(), 100000, 50000, 10000, 5000);
+            ADD_FAILURE() << "created";
+        } catch (const d_Error &error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create the database <" + temp.file("long") +
+                                                     ">: File name too long <" + temp.file(longName) + ">");
+        }
         EXPECT_EQ(database.storage, nullptr);
         EXPECT_EQ(oObjectManager::storages.getCount(), 0u);
     }
@@ -299,7 +324,7 @@ struct SmallDisk {
     const char *what;
     bool (*make)(const std::string &directory, uint32_t size);
     uint32_t size;
-    bool holdsADatabase; // whether a database's two catalogues fit
+    const char *refusal; // the system's reason for refusing a database there, null when one fits
 };
 
 std::ostream &operator<<(std::ostream &out, const SmallDisk &disk)
@@ -363,10 +388,13 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
         {
             d_Database database;
             d_Project project;
-            long created = run([&] { database.create(project, path.c_str(), 4096, 4096, 4096, 4096); });
-            std::printf("%ld", created);
-            if (created != cDone)
+            try {
+                database.create(project, path.c_str(), 4096, 4096, 4096, 4096);
+            } catch (const d_Error &error) {
+                std::printf("%s", error.what());
                 return;
+            }
+            std::printf("%ld", cDone);
             commitBase(database);
             int commits = 0;
             long failed;
@@ -388,8 +416,8 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
         GTEST_SKIP() << "no " << disk.what << " here";
     // Ended normally: no signal for a write that found no room.
     ASSERT_EQ(child.exitStatus, 0) << child.output;
-    if (!disk.holdsADatabase) {
-        EXPECT_EQ(child.output, "3102");
+    if (disk.refusal) {
+        EXPECT_EQ(child.output, "Cannot create the database <" + path + ">: " + disk.refusal);
         EXPECT_TRUE(std::filesystem::is_empty(directory));
         return;
     }
@@ -473,10 +501,12 @@ TEST_F(FileFailure, TwoThousandClassesAreCreatedAndOpenedUnderAThousandDescripto
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,
-                         ::testing::Values(SmallDisk{"file system of 1 MiB", fileSystemOfItsOwn, 1u << 20, true},
-                                           SmallDisk{"file system of 512 KiB", fileSystemOfItsOwn, 1u << 19, false},
-                                           SmallDisk{"file size limit of 1 MiB", fileSizeLimit, 1u << 20, true},
-                                           SmallDisk{"file size limit of 300000 bytes", fileSizeLimit, 300000, false}));
+                         ::testing::Values(SmallDisk{"file system of 1 MiB", fileSystemOfItsOwn, 1u << 20, nullptr},
+                                           SmallDisk{"file system of 512 KiB", fileSystemOfItsOwn, 1u << 19,
+                                                     "No space left on device"},
+                                           SmallDisk{"file size limit of 1 MiB", fileSizeLimit, 1u << 20, nullptr},
+                                           SmallDisk{"file size limit of 300000 bytes", fileSizeLimit, 300000,
+                                                     "File too large"}));
 #endif
 
 } // namespace

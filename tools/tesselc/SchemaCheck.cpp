@@ -1,8 +1,10 @@
 #include "SchemaCheck.h"
 
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Node.h"
 #include "ParseRule.h"
@@ -26,8 +28,10 @@ const std::set<std::string> cKeywords = {
     "using",     "virtual",      "void",         "volatile",    "wchar_t",     "while",         "xor",
     "xor_eq"};
 
-// What the engine's public headers declare at file scope, and the members of d_Object (and of its
-// base oStreamable) that a member of a generated class would hide from the engine's templates.
+// What the engine's public headers declare at file scope; the public member functions of d_Object
+// and of its base oStreamable, which a member of the same name would hide from the program that
+// calls them on its objects (the engine reaches its own fields as d_Object's, so their names are
+// free); and the class-wide member that the generated headers give every class.
 const std::set<std::string> cEngineNames = {
     "d_Association", "d_Binary",      "d_Boolean",       "d_Char",          "d_Collection",   "d_Database",
     "d_Dictionary",  "d_Double",      "d_Error",         "d_Extent",        "d_Float",        "d_Iterator",
@@ -46,11 +50,9 @@ const std::set<std::string> cEngineNames = {
     "oSegmentInfo",  "oSlabPool",     "oStorage",        "oStreamable",     "oTessel",        "oWholeCopy",
     "operPrec",      "pClass",        "pDatabase",       "pProperty",
     // d_Object and oStreamable
-    "state", "oid", "transaction", "image", "description", "outTrans", "pinned", "toStream", "fromStream",
-    "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate", "d_onDelete", "newObject",
-    "mark_modified", "setMember", "setProperty", "getMember", "pin", "unpin", "setOutTrans", "isOutTrans",
-    "partSize", "walk", "releaseListedBlock", "refusedBlock", "refusedKind", "refusedClass", "newPersistent",
-    "newLoaded", "typeToStream", "typeFromStream",
+    "toStream", "fromStream", "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate",
+    "d_onDelete", "newObject", "newPersistent", "newLoaded", "mark_modified", "setMember", "setProperty",
+    "getMember", "pin", "unpin", "setOutTrans", "isOutTrans", "partSize", "typeToStream", "typeFromStream",
     "memberToStream", "memberFromStream", "valueFromStream",
     // what TESSDB_SCHEMA_KEY declares in every generated class
     "cSchemaKey"};
@@ -58,16 +60,54 @@ const std::set<std::string> cEngineNames = {
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";
 
+// The engine's own domain, and the stem of the files of its objects in every database directory.
+const std::string cSystem = "System";
+
+std::string upperCase(std::string name)
+{
+    for (char &c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Whether Windows takes a file of the name, with any suffix and in any letter case, for one of the
+// devices that every directory has there: a database file of the name would never hold anything.
+bool namesDevice(const std::string &name)
+{
+    static const std::set<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+    std::string upper = upperCase(name);
+    bool numbered = upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+                    std::isdigit(static_cast<unsigned char>(upper[3]));
+    return numbered || devices.count(upper) > 0;
+}
+
+// Whether a class of the name would have no files of its own: its table's files are named after
+// it, and a file system that ignores letter case (Windows) would give it the System files too.
+bool namesNoClassFile(const std::string &name)
+{
+    return upperCase(name) == upperCase(cSystem) || namesDevice(name);
+}
+
 // An attribute's type, a relationship's target class, each a collection's element type.
 const std::string &typeOf(const Node *member)
 {
     return member->hasCollectionType() ? member->subNodes.front()->valueAt(1) : member->valueAt(0);
 }
 
-// What the check knows of a class once it has passed: its base and its own members' names.
+// The class and the member that a relationship's inverse names (both empty without an inverse):
+// the two values behind its word "inverse", which follows the relationship's name.
+std::pair<std::string, std::string> inverseOf(const Node *relationship)
+{
+    size_t word = relationship->hasCollectionType() ? 1 : 2;
+    if (relationship->valueAt(word) != "inverse")
+        return {};
+    return {relationship->valueAt(word + 1), relationship->valueAt(word + 2)};
+}
+
+// What the check knows of a class once it has passed: its base and its own members by name.
 struct CheckedClass {
     std::string base;
-    std::set<std::string> members;
+    std::map<std::string, const Node *> members;
 };
 
 // Walks the definitions in order; every fault is the text of its line behind "ERROR: ".
@@ -86,11 +126,22 @@ public:
         ParseRule::extractPath(databasePath, directory, database);
         if (database.empty())
             return "Database path <" + databasePath + "> has no database name.";
+        // System names the engine's own domain, whose classes the database would be given; a
+        // device would take the catalogues' files.
+        if (database == cSystem || namesDevice(database))
+            return "Database name " + database + " is reserved.";
         for (const Node *definition : root->subNodes) {
             std::string fault = classFault(definition);
             if (!fault.empty())
                 return fault;
         }
+        // An inverse may name a class defined later in the file: every class is known by now.
+        for (const Node *definition : root->subNodes)
+            for (const Node *member : definition->subNodes) {
+                std::string fault = member->name == "relationship" ? inverseFault(definition->valueAt(0), member) : "";
+                if (!fault.empty())
+                    return fault;
+            }
         return std::string();
     }
 
@@ -98,7 +149,7 @@ private:
     std::string classFault(const Node *definition)
     {
         const std::string &name = definition->valueAt(0);
-        if (SchemaCheck::isReserved(name))
+        if (SchemaCheck::isReserved(name) || namesNoClassFile(name))
             return "Class name " + name + " is reserved.";
         if (checked.count(name))
             return "Class " + name + " defined twice.";
@@ -112,7 +163,7 @@ private:
                 std::string fault = memberFault(name, cls, child);
                 if (!fault.empty())
                     return fault;
-                cls.members.insert(child->memberName());
+                cls.members.emplace(child->memberName(), child);
             }
         }
         checked[name] = cls;
@@ -148,7 +199,32 @@ private:
         return std::string();
     }
 
-    // The base, or the base of a base, that has a member of the name; empty when none has.
+    // The relationship's inverse B::m, when it has one, must be a member of the relationship's
+    // class (B is that class or one of its bases, and m a member of B or of one of B's bases), and
+    // a relationship that can hold an object of the class back: its own class is that class or
+    // one of its bases.
+    std::string inverseFault(const std::string &className, const Node *relationship) const
+    {
+        const std::pair<std::string, std::string> inverse = inverseOf(relationship);
+        if (inverse.first.empty())
+            return std::string();
+        const std::string &target = typeOf(relationship);
+        std::string where = " of member " + relationship->memberName() + " of class " + className;
+        std::string named = "Inverse " + inverse.first + "::" + inverse.second + where;
+        if (!checked.count(inverse.first))
+            return "Class " + inverse.first + " of the inverse" + where + " not found.";
+        if (!derives(target, inverse.first))
+            return named + " is not a member of class " + target + ".";
+        std::string definer = baseDefining(inverse.first, inverse.second);
+        if (definer.empty())
+            return named + " not found.";
+        const Node *member = checked.at(definer).members.at(inverse.second);
+        if (member->name != "relationship" || !derives(className, typeOf(member)))
+            return named + " is not a relationship to class " + className + ".";
+        return std::string();
+    }
+
+    // The class, or the base at any level of it, that has a member of the name; empty when none has.
     std::string baseDefining(std::string base, const std::string &member) const
     {
         for (auto found = checked.find(base); found != checked.end(); found = checked.find(base)) {
@@ -157,6 +233,17 @@ private:
             base = found->second.base;
         }
         return std::string();
+    }
+
+    // Whether the class is the base or derives from it at any level.
+    bool derives(std::string cls, const std::string &base) const
+    {
+        for (auto found = checked.find(cls); found != checked.end(); found = checked.find(cls)) {
+            if (cls == base)
+                return true;
+            cls = found->second.base;
+        }
+        return false;
     }
 
     const Node *root;
