@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -90,6 +91,17 @@ size_t freshLoad()
         if (all[scenario].action == Action::load && all[scenario].fresh)
             return scenario;
     throw std::logic_error("no fresh load among the scenarios");
+}
+
+// A field of a CSV row, quoted when it holds a comma or a quote.
+std::string csvField(const std::string &text)
+{
+    if (text.find_first_of(",\"\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
 } // namespace
@@ -395,4 +407,26 @@ void Driver::printTable() const
     printScenarios();
     printScaling();
     printMemory();
+}
+
+void Driver::writeCsv(const std::string &path) const
+{
+    std::ofstream csv(path);
+    csv << "scenario,n,tessdb_ms,sqlite_best_ms,x_sqlite,limit_ms,x_limit,tessdb_faults_per_object,"
+           "sqlite_faults_per_object,tessdb_heap_bytes_per_object,first_touch_us,sqlite_best_setting,verdict\n";
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t scenario = 0; scenario < all.size(); ++scenario)
+        for (uint32_t size : sizes) {
+            Row cells = row(scenario, size);
+            bool limited = all[scenario].hasLimit();
+            csv << csvField(all[scenario].name) << ',' << size << ',' << number(cells.own * 1e3, "%.6g") << ','
+                << number(cells.bestSqlite * 1e3, "%.6g") << ',' << number(cells.own / cells.bestSqlite, "%.4g") << ','
+                << (limited ? number(cells.limit * 1e3, "%.6g") : cNone) << ','
+                << (limited ? number(cells.own / cells.limit, "%.4g") : cNone) << ','
+                << number(cells.ownFaults, "%.6g") << ',' << number(cells.sqliteFaults, "%.6g") << ','
+                << number(cells.ownHeap, "%.6g") << ',' << number(firstTouch.microseconds, "%.4g") << ','
+                << cells.sqlite << ',' << csvField(cells.verdict) << '\n';
+        }
+    if (!csv.flush())
+        throw std::runtime_error("cannot write " + path);
 }

@@ -36,6 +36,8 @@ public:
     // a system's result differs from this engine's.
     void runAll();
     void printTable() const;
+    // The table for plots and scripts: a header row, then one row per scenario and size.
+    void writeCsv(const std::string &path) const;
 
 private:
     struct Key {
@@ -54,7 +56,7 @@ private:
         std::vector<uint64_t> results;
         uint64_t bytes = 0;
     };
-    // One row of the table.
+    // One row of the table, as the printed table and the CSV file show it.
     struct Row {
         std::string sqlite;
         double own;

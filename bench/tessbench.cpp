@@ -1,13 +1,14 @@
 // Compares this engine with SQLite, and with the limit that its mapped records allow, on the
 // scenarios of the sample schema.
 //
-// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]
+// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]
 // Every scenario runs in a child process of its own (tessbench --child SYSTEM SCENARIO N DIR), and
 // so does the making of the invoices' database (SCENARIO "invoices"): see Driver.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <numeric>
@@ -184,7 +185,7 @@ std::vector<uint32_t> parseSizes(const char *text)
 
 int usage()
 {
-    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]" << std::endl;
+    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]" << std::endl;
     return 2;
 }
 
@@ -198,6 +199,7 @@ int main(int argc, char **argv)
             return 0;
         }
         std::string work;
+        std::string csv;
         unsigned runs = 5;
         std::vector<uint32_t> sizes = {10000, 100000, 1000000};
         for (int i = 1; i < argc; ++i) {
@@ -213,15 +215,22 @@ int main(int argc, char **argv)
                 runs = unsigned(std::stoul(argv[++i]));
             } else if (std::strcmp(argv[i], "--sizes") == 0) {
                 sizes = parseSizes(argv[++i]);
+            } else if (std::strcmp(argv[i], "--csv") == 0) {
+                csv = argv[++i];
             } else {
                 return usage();
             }
         }
         if (work.empty() || runs == 0)
             return usage();
+        // A CSV file that cannot be written is told before the runs, not after them.
+        if (!csv.empty() && !std::ofstream(csv))
+            throw std::runtime_error("cannot write " + csv);
         Driver driver(work, sizes, runs, TessdbWorkload::heldCustomerBytes());
         driver.runAll();
         driver.printTable();
+        if (!csv.empty())
+            driver.writeCsv(csv);
         return 0;
     } catch (const d_Error &error) {
         std::cerr << "tessbench: database error: " << error.what() << std::endl;
