@@ -93,6 +93,18 @@ size_t freshLoad()
     throw std::logic_error("no fresh load among the scenarios");
 }
 
+// The scenario whose limit shows how a plain walk grows for the scenario: the one of the same
+// action that starts with the database open, since a fresh process's opening, a fixed cost, is
+// most of a small walk's time and would bend its growth.
+size_t walkOf(size_t scenario)
+{
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t walk = 0; walk < all.size(); ++walk)
+        if (!all[walk].fresh && all[walk].action == all[scenario].action)
+            return walk;
+    return scenario;
+}
+
 // A field of a CSV row, quoted when it holds a comma or a quote.
 std::string csvField(const std::string &text)
 {
@@ -277,7 +289,7 @@ Driver::Row Driver::row(size_t scenario, uint32_t size) const
     row.sqliteFaults = faultsPerObject(scenario, size, row.sqlite);
     row.ownHeap = heapPerObject(scenario, size, cOwn);
     row.verdict = cNone;
-    if (size >= cTargetsFrom) {
+    if (size >= cTargetsFrom && (about.limitTarget > 0 || about.sqliteTarget > 0)) {
         std::vector<std::string> missed;
         if (about.limitTarget > 0 && row.own > about.limitTarget * row.limit)
             missed.push_back("x limit");
@@ -327,24 +339,25 @@ void Driver::printScaling() const
 {
     uint32_t smallest = sizes.front();
     uint32_t largest = sizes.back();
-    std::printf("\nGrowth of the time per object from N = %u to N = %u: tessdb's (target <= %.1f), the limit's,\n"
-                "and tessdb's over the limit's (target <= %.1f):\n",
+    std::printf("\nGrowth of the time per object from N = %u to N = %u: tessdb's (target <= %.1f), the limit's\n"
+                "(its walk with the database open, for the reopen rows too), and tessdb's over the limit's\n"
+                "(target <= %.1f):\n",
                 smallest, largest, cScalingTarget, cScalingOverLimit);
     std::printf("  %-30s %7s %7s %7s  %s\n", "scenario", "tessdb", "limit", "over", "verdict");
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
-        auto growth = [&](const char *system) {
-            return perObjectMicroseconds(seconds(scenario, largest, system), largest) /
-                   perObjectMicroseconds(seconds(scenario, smallest, system), smallest);
+        auto growth = [&](size_t row, const char *system) {
+            return perObjectMicroseconds(seconds(row, largest, system), largest) /
+                   perObjectMicroseconds(seconds(row, smallest, system), smallest);
         };
-        double own = growth(cOwn);
+        double own = growth(scenario, cOwn);
         std::vector<std::string> missed;
         if (own > cScalingTarget)
             missed.push_back("growth");
         std::string limit = cNone;
         std::string over = cNone;
         if (all[scenario].hasLimit()) {
-            double limitGrowth = growth(cLimit);
+            double limitGrowth = growth(walkOf(scenario), cLimit);
             limit = number(limitGrowth);
             over = number(own / limitGrowth);
             if (own > cScalingOverLimit * limitGrowth)
