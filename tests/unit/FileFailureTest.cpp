@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -65,6 +66,10 @@ public:
         return refuse() ? nullptr : real.remap(address, length, newLength);
     }
     bool lock(oFile::Handle handle) override { return !refuse() && real.lock(handle); }
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override
+    {
+        return !refuse() && real.identify(handle, identity);
+    }
 #endif
     bool remove(const char *path) override { return !refuse() && real.remove(path); }
     bool list(const char *directory, std::vector<std::string> &names) override
@@ -403,6 +408,106 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
     EXPECT_EQ(base, 1);
     // A commit cut short may have written some of its objects: there is no journal.
     EXPECT_GE(items, committed);
+}
+
+// Lets every file call through, but once armed opens a file that is not being created by the name
+// it has with ".copy" appended: to growth, which opens a mapped file again, the files look replaced
+// by their byte-identical copies.
+class ReplacedFiles : public oFileSystem {
+public:
+    bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
+    {
+        std::string opened = armed && !create ? std::string(path) + ".copy" : path;
+        return real.open(opened.c_str(), access, create, handle);
+    }
+    bool close(oFile::Handle handle) override { return real.close(handle); }
+    bool getSize(oFile::Handle handle, uint32_t &size) override { return real.getSize(handle, size); }
+    bool setSize(oFile::Handle handle, uint32_t size) override { return real.setSize(handle, size); }
+    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
+    {
+        return real.map(handle, access, length);
+    }
+    bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
+    bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
+    char *remap(char *address, uint32_t length, uint32_t newLength) override
+    {
+        return real.remap(address, length, newLength);
+    }
+    bool lock(oFile::Handle handle) override { return real.lock(handle); }
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
+
+    bool armed = false;
+
+private:
+    oFileSystem &real = oFileSystem::platform();
+};
+
+TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitFails)
+{
+    TempDir temp;
+    std::string path = temp.file("shop");
+    createShopDatabase(path);
+    ReplacedFiles files;
+    FilesInUse replaced(files);
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(path.c_str());
+        commitBase(database);
+        std::map<std::string, std::string> copied;
+        for (const auto &entry : std::filesystem::directory_iterator(temp.path()))
+            copied[entry.path().string() + ".copy"] = readBytes(entry.path().string());
+        for (const auto &copy : copied)
+            std::ofstream(copy.first, std::ios::binary) << copy.second;
+        files.armed = true;
+        // The images do not fit the data file: it must grow.
+        EXPECT_EQ(run([&] { commitItems(database, 300); }), 3600);
+        files.armed = false;
+        for (const auto &copy : copied)
+            EXPECT_TRUE(readBytes(copy.first) == copy.second) << copy.first;
+    }
+    oTessel::deinit();
+}
+
+// The program has the database open while its directory is copied aside and the copy put in its
+// place, as a restore or an rsync does; the files it has mapped are then the old ones.
+TEST_F(FileFailure, ADatabaseDirectoryReplacedUnderAnOpenDatabaseStaysAsItWas)
+{
+    TempDir temp;
+    std::string directory = temp.file("db");
+    std::filesystem::create_directory(directory);
+    std::string path = directory + "/shop";
+    createShopDatabase(path);
+    ChildRun child = runInChild([&] {
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            commitBase(database);
+            std::filesystem::copy(directory, directory + ".new");
+            std::filesystem::copy(directory, directory + ".as-copied");
+            std::filesystem::rename(directory, directory + ".old");
+            std::filesystem::rename(directory + ".new", directory);
+            std::printf("%ld", run([&] { commitItems(database, 300); }));
+        }
+        oTessel::deinit();
+    });
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, "3600");
+    EXPECT_EQ(differingFiles(directory, directory + ".as-copied"), std::vector<std::string>{});
+    oTessel::init();
+    {
+        d_Database database;
+        Contents contents;
+        EXPECT_EQ(run([&] {
+                      database.open(path.c_str());
+                      contents = readBack(database);
+                  }),
+                  cDone);
+        EXPECT_EQ(contents.base, 1);
+        EXPECT_EQ(contents.items, 0);
+    }
+    oTessel::deinit();
 }
 
 // An object of the last class of the schema.
