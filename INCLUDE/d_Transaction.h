@@ -49,8 +49,11 @@ public:
     void identityChanged() { indexStale = true; }
 
     int32_t getState() const { return state; }
-    // A number no other transaction of the process has had: what references stamp their objects with.
-    uint32_t getGeneration() const { return generation; }
+    // A number no other transaction of the process has had: 64 bits never wrap round.
+    uint64_t getGeneration() const { return generation; }
+    // What references stamp the objects of this transaction with: the generation's low half, which
+    // begin keeps from 0, the stamp of objects that no transaction lists.
+    uint32_t getStamp() const { return uint32_t(generation); }
     d_Object *getLastNew() const { return lastNew; }
 
     // Names the block as the one a listing operator gave out last, with the identity its
@@ -167,8 +170,11 @@ private:
     // Commit's second pass: gives pinned new objects their permanent cache entries.
     void updateCache();
 
-    uint32_t generation;
-    static uint32_t lastGeneration;
+    uint64_t generation;
+    static uint64_t lastGeneration;
+    // Tests set lastGeneration through this class, to reach the generations a long-running program
+    // reaches; the engine defines it nowhere.
+    friend struct d_TransactionGenerations;
 
     // The index covers the first indexedCount entries of the list. After duplicate identifiers
     // were listed, removing the first of them looks for the next one in the list; after an

@@ -13,6 +13,7 @@
 
 #include "d_Error.h"
 #include "d_Object.h"
+#include "d_Ref.h"
 #include "d_Transaction.h"
 #include "oDomain.h"
 #include "oDynaObject.h"
@@ -20,6 +21,11 @@
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
 #include "oStorage.h"
+
+// Collections of typed references are filled as collections of untyped ones.
+static_assert(sizeof(d_Ref<d_Object>) == sizeof(d_Ref_Any) &&
+                  offsetof(d_Ref<d_Object>, stamp) == offsetof(d_Ref_Any, stamp),
+              "every reference lies as d_Ref_Any does");
 
 d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
 {
@@ -72,7 +78,7 @@ bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32
     // destroyed this one while its transaction stays registered.
     const oArray<d_Transaction *> &open = oObjectManager::transactions;
     for (uint32_t i = 0; i < open.getCount(); ++i)
-        if (open[i]->getGeneration() == stamp)
+        if (open[i]->getStamp() == stamp)
             return open[i]->lists(oid, cached);
     return false;
 }
@@ -82,7 +88,7 @@ uint32_t d_Ref_Any::stampOf(const d_Object *object)
     // Only objects a transaction lists die with it; the others (transient instances) live on.
     if (!object || !object->description || object->state == d_Object::memberOfNew || !object->transaction)
         return 0;
-    return object->transaction->getGeneration();
+    return object->transaction->getStamp();
 }
 
 d_Object *d_Ref_Any::findListed(const oObjectId &oid)

@@ -9,11 +9,12 @@
 //     entry null during the first pass) and the index before its destructor runs.
 //  L2 The index holds listed objects only, and answers one only while it still has the
 //     identifier it is held under: it is the one road from an identifier to a listed object.
-//  L3 A reference's cached pointer is a hint stamped with the generation of the transaction that
-//     listed its object (stamp 0: an object no transaction lists, such as a transient instance).
-//     It is handed out only while that transaction is registered and its index answers the same
-//     pointer for the reference's identifier; otherwise the reference resolves again, and the
-//     stale pointer is compared, never followed.
+//  L3 A reference's cached pointer is a hint stamped with the transaction that listed its object:
+//     the low half of its generation, never 0 (stamp 0: an object no transaction lists, such as a
+//     transient instance). It is handed out only while a registered transaction of that stamp is
+//     found and its index answers the same pointer for the reference's identifier; otherwise the
+//     reference resolves again, and the stale pointer is compared, never followed. A transaction
+//     2^32 generations away that shares the stamp answers for the pointer all the same.
 //  L4 The cache holds record images, never objects. A record written or freed has no image in it
 //     from that moment on (the object manager drops the image as it writes).
 //
@@ -51,7 +52,7 @@
 #include "oObjectManager.h"
 #include "oStorage.h"
 
-uint32_t d_Transaction::lastGeneration = 0;
+uint64_t d_Transaction::lastGeneration = 0;
 
 namespace {
 
@@ -226,7 +227,10 @@ void d_Transaction::begin()
         throw d_Error(1020);
     if (!oObjectManager::addTransaction(this))
         throw d_Error(3300);
-    generation = ++lastGeneration;
+    // The 2^32nd transaction and every one 2^32 later would stamp their objects as listed by none.
+    do
+        generation = ++lastGeneration;
+    while (getStamp() == 0);
     state = open;
     lastNew = nullptr;
 }
