@@ -416,12 +416,7 @@ d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 
 bool d_Transaction::addObject(d_Object *object)
 {
-    // A full list doubles rather than growing by its step, so that a transaction of many objects
-    // does not copy its list again every step; without the memory to double it takes its step.
-    uint32_t count = objects.getCount();
-    if (count > 0 && count == objects.getCapacity())
-        objects.reserve(uint32_t(std::min<uint64_t>(uint64_t(count) * 2, UINT32_MAX)));
-    return objects.add(object);
+    return objects.addDoubling(object);
 }
 
 bool d_Transaction::removeObject(d_Object *object)

@@ -55,7 +55,7 @@ int32_t takeToken(const d_String &text, uint32_t position, d_String::modes mode,
 // Appends a token the list then owns; without room the token goes and 3300 is raised.
 void append(oArray<oQItem *> &items, oQItem *token)
 {
-    if (!items.add(token)) {
+    if (!items.addDoubling(token)) {
         delete token;
         throw d_Error(3300);
     }
