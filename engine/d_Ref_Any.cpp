@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -160,10 +161,15 @@ d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::ty
     if (outTrans)
         object->setOutTrans();
     bool filled = false;
-    if (object->description && readsInto(object->description, compiled)) {
-        d_Binary *image = oObjectManager::requestObject(object->oid);
-        filled = image ? object->fromStream(*image, object->description)
-                       : oObjectManager::loadObject(object->oid, object);
+    // A load that runs out of memory loads nothing, also in a destructor that follows a reference.
+    try {
+        if (object->description && readsInto(object->description, compiled)) {
+            d_Binary *image = oObjectManager::requestObject(object->oid);
+            filled = image ? object->fromStream(*image, object->description)
+                           : oObjectManager::loadObject(object->oid, object);
+        }
+    } catch (const std::bad_alloc &) {
+        filled = false;
     }
     if (filled)
         return object;
