@@ -180,7 +180,7 @@ private:
     // Frees the deleted object's record and slot, unless a run of this commit that failed did.
     bool freeRecord(d_Object *object);
     // Whether a run of this commit that failed freed the object's slot.
-    bool freedBefore(const d_Object *object) const;
+    bool freedBefore(d_Object *object);
     // Whether the list, after the first pass, holds only objects that the pass wrote, freed or
     // kept on purpose (outTrans): no null entry, no clean loaded object.
     bool keepsOnlyWrittenObjects() const;

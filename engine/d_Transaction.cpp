@@ -354,11 +354,11 @@ bool d_Transaction::freeRecord(d_Object *object)
     return false;
 }
 
-bool d_Transaction::freedBefore(const d_Object *object) const
+bool d_Transaction::freedBefore(d_Object *object)
 {
     if (freedEarlier == 0)
         return false;
-    d_Object *const *first = &const_cast<oArray<d_Object *> &>(freed).at(0);
+    d_Object **first = &freed.at(0);
     return std::binary_search(first, first + freedEarlier, object);
 }
 
