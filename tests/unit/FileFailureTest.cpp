@@ -274,7 +274,7 @@ bool holdsTheWorkOnce(const std::string &path)
 }
 
 // How a commit of the work ended, and how the commit run again after it ended.
-struct RetriedCommit {
+struct CommitOutcome {
     long first = cDone;
     long again = cDone;
     bool refused = false;
@@ -282,9 +282,9 @@ struct RetriedCommit {
 
 // Opens the database, does the work and commits it with the file call numbered failing refused,
 // then commits again when that failed.
-RetriedCommit commitTheWork(const std::string &path, long failing)
+CommitOutcome commitTheWork(const std::string &path, long failing)
 {
-    RetriedCommit commit;
+    CommitOutcome commit;
     FailingFiles files(failing);
     oTessel::init();
     {
@@ -331,7 +331,7 @@ TEST_F(FileFailure, ACommitRunAgainAfterAnyRefusedFileCallWritesEachObjectOnceAs
     for (;; ++n) {
         TempDir copy;
         copyFiles(base.path(), copy.path());
-        RetriedCommit commit = commitTheWork(copy.file("shop"), n);
+        CommitOutcome commit = commitTheWork(copy.file("shop"), n);
         failed += commit.first != cDone;
         EXPECT_TRUE(commit.first == cDone || commit.first == 3600) << "refusal " << n << ": " << commit.first;
         EXPECT_EQ(commit.again, cDone) << "refusal " << n;
