@@ -39,7 +39,8 @@ protected:
     void TearDown() override { RefusingOnce::refusing = false; }
 
     std::string directory() const { return temp.file("db"); }
-    std::string path() const { return directory() + "/shop"; }
+    // With the platform's separator: the engine splits a path at its last backslash.
+    std::string path() const { return (std::filesystem::path(directory()) / "shop").string(); }
 
     // Items priced as given, committed; answers their identifiers.
     static std::vector<oObjectId> committed(d_Database &database, const std::vector<d_Long> &prices)
@@ -126,7 +127,7 @@ TEST_F(RetriedCommit, ATriggerThatRefusedOnceThenAcceptsCommitsEverythingAsIfItH
     oTessel::init();
     {
         d_Database database;
-        database.open((refused + "/shop").c_str());
+        database.open((std::filesystem::path(refused) / "shop").string().c_str());
         std::map<d_Long, std::string> items;
         EXPECT_TRUE(itemsOnce(database, items));
         EXPECT_EQ(items, (std::map<d_Long, std::string>{{1, "changed, and longer than it was"},
