@@ -83,7 +83,7 @@ private:
         if (stamp == 0)
             return true;
         d_Transaction *active = oObjectManager::activeTransaction;
-        if (active && active->getGeneration() == stamp)
+        if (active && active->getStamp() == stamp)
             return active->lists(oid, cachedObject);
         return d_Ref_Any::stillListed(oid, cachedObject, stamp);
     }

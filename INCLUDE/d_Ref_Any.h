@@ -35,7 +35,9 @@ public:
     // Resolution steps shared by every d_Ref<T>.
     // Whether an object cached under the stamp may still be handed out, judged without looking at
     // the object: stamp 0 (an object no transaction lists) always may; otherwise the registered
-    // transaction of that generation must list that very object under the identifier.
+    // transaction of that stamp must list that very object under the identifier. Two transactions
+    // 2^32 apart share a stamp: the one asked answers for the pointer, so a wrong one only makes
+    // the reference resolve again.
     static bool stillListed(const oObjectId &oid, const d_Object *cached, uint32_t stamp);
     // The stamp to cache an object under.
     static uint32_t stampOf(const d_Object *object);
@@ -56,7 +58,7 @@ public:
     oObjectId oid;
     d_Object *cachedObject;
     bool outTrans;
-    // Generation of the transaction that listed cachedObject (0: owned by none).
+    // The stamp of the transaction that listed cachedObject (0: owned by none).
     uint32_t stamp;
 };
 

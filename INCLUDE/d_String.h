@@ -59,8 +59,13 @@ public:
     int32_t nextWord(uint32_t &position, d_String &out) const;
 
 private:
+    friend TESSDB_API std::istream &operator>>(std::istream &in, d_String &text);
+
     // Replaces the text by the given characters and a NUL.
     void assign(const char *text, uint32_t count);
+    // Appends a character of text read a character at a time: a full block doubles, so that a
+    // line of n characters is moved a few times, not once every step.
+    void appendRead(char c);
     // Appends characters in front of the NUL.
     void appendText(const char *text, uint32_t count);
     // A new string holding this text followed by the characters, sized exactly.

@@ -26,10 +26,15 @@ public:
     // Registers the transaction and makes it the active one; d_Error 1020 when it is not closed.
     void begin();
     // Writes new, modified and deleted objects, updates the cache and destroys every listed object.
-    // Does nothing on a transaction that is not open; throws 3500, 3502 or 3600 from a failing
-    // step, leaving the transaction committing.
+    // Throws 3500, 3502 or 3600 from a failing step (3300 when memory runs out), leaving the
+    // transaction committing with what it wrote so far. commit() then runs the commit again from
+    // its first pass: each object is written as the first run writes it (a new object keeps its
+    // slot and its image's place, a slot already freed is not freed again), and the transaction
+    // ends or the error is raised again. Does nothing on a transaction that is neither open nor
+    // committing after a failure, nor while its commit runs (a trigger's call).
     void commit();
-    // Destroys every listed object without writing and unregisters the transaction.
+    // Destroys every listed object without writing and unregisters the transaction. Needs no
+    // memory: a transaction ended by memory exhaustion is aborted all the same.
     void abort();
     void checkpoint() { state = open; }
     // The first listed object with that identifier, whatever its state, or null.
@@ -49,8 +54,11 @@ public:
     void identityChanged() { indexStale = true; }
 
     int32_t getState() const { return state; }
-    // A number no other transaction of the process has had: what references stamp their objects with.
-    uint32_t getGeneration() const { return generation; }
+    // A number no other transaction of the process has had: 64 bits never wrap round.
+    uint64_t getGeneration() const { return generation; }
+    // What references stamp the objects of this transaction with: the generation's low half, which
+    // begin keeps from 0, the stamp of objects that no transaction lists.
+    uint32_t getStamp() const { return uint32_t(generation); }
     d_Object *getLastNew() const { return lastNew; }
 
     // Names the block as the one a listing operator gave out last, with the identity its
@@ -89,8 +97,10 @@ private:
             d_Object *const *place = placeOf(oid);
             return place && *place == object && object->oid == oid;
         }
-        // Holds the object under its identifier; false when another object holds it already.
-        bool insert(d_Object *object);
+        enum insertions { inserted, heldByAnother, noMemory };
+        // Holds the object under its identifier, unless another object holds it already or there
+        // is no memory for it (nothing is held then).
+        insertions insert(d_Object *object);
         // Forgets the object; false when it was not held.
         bool erase(const d_Object *object);
         // Forgets every object and gives the pages back.
@@ -148,8 +158,12 @@ private:
     void forgetIndex() const;
     // Takes the entries listed since the last lookup into the index, in list order so that the
     // first listed object with an identifier is the one the index answers. Stops at a block
-    // whose constructor has not run yet: it has no identity so far.
+    // whose constructor has not run yet (it has no identity so far), and where there is no memory
+    // for the index: lookups then walk the entries not indexed.
     void indexListed() const;
+    // The first entry not indexed that has the identifier, or null; a block whose constructor has
+    // not run is passed by.
+    d_Object *findUnindexed(const oObjectId &oid) const;
     // Keeps the index right when the entry at the position leaves the list (the entry is still
     // there, or already null).
     void unindex(d_Object *object, uint32_t position) const;
@@ -161,14 +175,29 @@ private:
     void destroyObjects();
     // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
     void writeObjects();
+    // After a first pass that throws: closes up the list and settles the files.
+    void keepWritten();
+    // Frees the deleted object's record and slot, unless a run of this commit that failed did.
+    bool freeRecord(d_Object *object);
+    // Whether a run of this commit that failed freed the object's slot.
+    bool freedBefore(d_Object *object);
     // Whether the list, after the first pass, holds only objects that the pass wrote, freed or
     // kept on purpose (outTrans): no null entry, no clean loaded object.
     bool keepsOnlyWrittenObjects() const;
     // Commit's second pass: gives pinned new objects their permanent cache entries.
     void updateCache();
 
-    uint32_t generation;
-    static uint32_t lastGeneration;
+    uint64_t generation;
+    static uint64_t lastGeneration;
+    // Whether the last run of commit failed, so that commit runs it again.
+    bool commitFailed;
+    // The deleted objects whose slots runs of this commit freed, until the transaction ends; the
+    // first freedEarlier of them, freed by runs that failed, sorted.
+    oArray<d_Object *> freed;
+    uint32_t freedEarlier;
+    // Tests set lastGeneration through this class, to reach the generations a long-running program
+    // reaches; the engine defines it nowhere.
+    friend struct d_TransactionGenerations;
 
     // The index covers the first indexedCount entries of the list. After duplicate identifiers
     // were listed, removing the first of them looks for the next one in the list; after an

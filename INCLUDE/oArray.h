@@ -3,6 +3,7 @@
 #ifndef TESSDB_OARRAY_H
 #define TESSDB_OARRAY_H
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -70,6 +71,10 @@ public:
 
     // Appends; position, when given, receives the new count. False when full and unable to grow.
     bool add(const T &element, uint32_t *position = nullptr);
+    // Appends to a list that may grow long: a full array doubles rather than growing by its step,
+    // so that it is not moved again every step; without the memory to double it takes its step. A
+    // fixed array stays fixed.
+    bool addDoubling(const T &element);
     // Puts the element at the slot, shifting later ones up; at or beyond the count it appends.
     bool insert(const T &element, uint32_t at);
     // Removes the slot, shifting later ones down; the element is not destroyed.
@@ -202,6 +207,13 @@ template <class T> bool oArray<T>::add(const T &element, uint32_t *position)
     if (position)
         *position = count;
     return true;
+}
+
+template <class T> bool oArray<T>::addDoubling(const T &element)
+{
+    if (step > 0 && count > 0 && count == capacity)
+        reserve(uint32_t(std::min<uint64_t>(uint64_t(count) * 2, UINT32_MAX)));
+    return add(element);
 }
 
 template <class T> bool oArray<T>::insert(const T &element, uint32_t at)

@@ -18,7 +18,8 @@ public:
 
     // Takes the image over. At the limit a loaded entry is refused, and a permanent one evicts the
     // loaded entry with the smallest identifier (refused when there is none). A key its map already
-    // holds gets the new image.
+    // holds gets the new image. Refused, the image left to the caller, without the memory for the
+    // entry.
     bool insertItem(const oObjectId &oid, d_Binary *image, bool permanent);
     // Whether insertItem would take an entry for the key now, without evicting anything for a
     // loaded one.

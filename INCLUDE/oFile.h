@@ -18,6 +18,12 @@ public:
     typedef int Handle; // a file descriptor, -1 while the file is not open
     // Descriptor 0 is a valid descriptor on this platform.
     static constexpr Handle cNoHandle = -1;
+    // Which file a descriptor is open on, whatever path names it now.
+    struct Identity {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const Identity &other) const { return device == other.device && inode == other.inode; }
+    };
 #endif
     // The permission bits of open, which only a creating call would use (segments pass none).
     enum modes : uint32_t { noPermissions = 0, ownerAll = 0700 };
@@ -47,8 +53,9 @@ public:
     // (false): a descriptor is released all the same, and closing it again could close another's.
     bool close();
     // Gives the handle up while the mapping stays, so that a database of many files does not hold
-    // a descriptor for each; resize opens the file again for as long as it takes. On Windows the
-    // handle stays: its sharing is what keeps a second user out.
+    // a descriptor for each; resize opens the file again for as long as it takes, and only while
+    // its path still names the file mapped. On Windows the handle stays: its sharing is what keeps
+    // a second user out, and what keeps the file from being renamed or replaced while it is open.
     bool release();
 
     // Maps the whole file shared from offset 0, with the protection its access allows.
@@ -59,7 +66,8 @@ public:
     bool sync();
     // Gives the mapped file the length size, and the mapping with it, keeping what it holds up to
     // the shorter length; new bytes are reserved on the disk. The mapping may move. On failure the
-    // file keeps its length and its mapping.
+    // file keeps its length and its mapping. Fails, touching nothing, when a released file's path
+    // names another file by now (the file was replaced, say by a restore).
     bool resize(uint32_t size);
     // New bytes read as zero and are reserved on the disk.
     bool setSize(uint32_t size);
@@ -102,8 +110,10 @@ private:
     accesses access;
     Handle handle;
 #ifndef _WIN32
-    // Where resize finds a released file again, whatever the working directory has become since.
+    // Where resize finds a released file again, whatever the working directory has become since,
+    // and the file it must find there.
     std::string reopenPath;
+    Identity identity{0, 0};
 #endif
 };
 

@@ -36,6 +36,8 @@ public:
     virtual char *remap(char *address, uint32_t length, uint32_t newLength) = 0;
     // Takes the file's exclusive lock without waiting: false while another handle holds it.
     virtual bool lock(oFile::Handle handle) = 0;
+    // The device and inode of the file the handle is open on.
+    virtual bool identify(oFile::Handle handle, oFile::Identity &identity) = 0;
 #endif
     virtual bool remove(const char *path);
     // Replaces the names with those of the directory's entries; the empty directory is the

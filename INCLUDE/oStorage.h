@@ -50,8 +50,8 @@ public:
     // Gives back what the tables and the data files grew ahead and did not use: each file is then
     // as long as growth step by step would have made it.
     void settle();
-    // The length of the image the slot's record names; false for no segment, no slot, or a slot
-    // that is not used.
+    // The length of the image the slot's record names; false for no segment, no slot, a slot that
+    // is not used, or one only reserved, which names no image yet.
     bool recordLength(uint32_t segment, uint32_t slot, uint32_t &length) const;
     // Appends the image to data segment 0 and writes the slot's record, without reading it first.
     bool confirmPos(uint32_t segment, uint32_t slot, uint32_t count, const char *bytes);

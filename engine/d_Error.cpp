@@ -43,7 +43,8 @@ const char *d_Error::findDescription(d_Long kind)
 
 const char *d_Error::what() const noexcept
 {
-    return text.c_str();
+    // An error raised when memory has run out may have found none for its text.
+    return text.length() == 0 ? findDescription(kind) : text.c_str();
 }
 
 void d_Error::set_kind(d_Long newKind)

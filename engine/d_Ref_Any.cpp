@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "d_Error.h"
 #include "d_Object.h"
+#include "d_Ref.h"
 #include "d_Transaction.h"
 #include "oDomain.h"
 #include "oDynaObject.h"
@@ -20,6 +22,11 @@
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
 #include "oStorage.h"
+
+// Collections of typed references are filled as collections of untyped ones.
+static_assert(sizeof(d_Ref<d_Object>) == sizeof(d_Ref_Any) &&
+                  offsetof(d_Ref<d_Object>, stamp) == offsetof(d_Ref_Any, stamp),
+              "every reference lies as d_Ref_Any does");
 
 d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
 {
@@ -72,7 +79,7 @@ bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32
     // destroyed this one while its transaction stays registered.
     const oArray<d_Transaction *> &open = oObjectManager::transactions;
     for (uint32_t i = 0; i < open.getCount(); ++i)
-        if (open[i]->getGeneration() == stamp)
+        if (open[i]->getStamp() == stamp)
             return open[i]->lists(oid, cached);
     return false;
 }
@@ -82,7 +89,7 @@ uint32_t d_Ref_Any::stampOf(const d_Object *object)
     // Only objects a transaction lists die with it; the others (transient instances) live on.
     if (!object || !object->description || object->state == d_Object::memberOfNew || !object->transaction)
         return 0;
-    return object->transaction->getGeneration();
+    return object->transaction->getStamp();
 }
 
 d_Object *d_Ref_Any::findListed(const oObjectId &oid)
@@ -158,10 +165,15 @@ d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::ty
     if (outTrans)
         object->setOutTrans();
     bool filled = false;
-    if (object->description && readsInto(object->description, compiled)) {
-        d_Binary *image = oObjectManager::requestObject(object->oid);
-        filled = image ? object->fromStream(*image, object->description)
-                       : oObjectManager::loadObject(object->oid, object);
+    // A load that runs out of memory loads nothing, also in a destructor that follows a reference.
+    try {
+        if (object->description && readsInto(object->description, compiled)) {
+            d_Binary *image = oObjectManager::requestObject(object->oid);
+            filled = image ? object->fromStream(*image, object->description)
+                           : oObjectManager::loadObject(object->oid, object);
+        }
+    } catch (const std::bad_alloc &) {
+        filled = false;
     }
     if (filled)
         return object;

@@ -1,5 +1,6 @@
 #include "d_String.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -67,6 +68,14 @@ void d_String::appendText(const char *text, uint32_t count)
         return;
     set(text, at, count);
     set("", at + count, 1);
+}
+
+void d_String::appendRead(char c)
+{
+    // Without the memory to double, the character still gets the room of a step.
+    if (length() + 2 > capacity)
+        grow(uint32_t(std::min<uint64_t>(uint64_t(capacity) * 2, UINT32_MAX / 2)));
+    appendText(&c, 1);
 }
 
 d_String d_String::joined(const char *text, uint32_t count) const
@@ -271,7 +280,7 @@ std::istream &operator>>(std::istream &in, d_String &text)
         }
         if (c == '\n')
             break;
-        text += char(c);
+        text.appendRead(char(c));
     }
     in.width(0);
     return in;

@@ -8,12 +8,15 @@
 //     owned by the transaction. A destroyed object never stays listed: it leaves the list (its
 //     entry null during the first pass) and the index before its destructor runs.
 //  L2 The index holds listed objects only, and answers one only while it still has the
-//     identifier it is held under: it is the one road from an identifier to a listed object.
-//  L3 A reference's cached pointer is a hint stamped with the generation of the transaction that
-//     listed its object (stamp 0: an object no transaction lists, such as a transient instance).
-//     It is handed out only while that transaction is registered and its index answers the same
-//     pointer for the reference's identifier; otherwise the reference resolves again, and the
-//     stale pointer is compared, never followed.
+//     identifier it is held under: with the walk of the entries it has not taken (those behind a
+//     block not built yet, or the ones it found no memory for), it is the one road from an
+//     identifier to a listed object.
+//  L3 A reference's cached pointer is a hint stamped with the transaction that listed its object:
+//     the low half of its generation, never 0 (stamp 0: an object no transaction lists, such as a
+//     transient instance). It is handed out only while a registered transaction of that stamp is
+//     found and its index answers the same pointer for the reference's identifier; otherwise the
+//     reference resolves again, and the stale pointer is compared, never followed. A transaction
+//     2^32 generations away that shares the stamp answers for the pointer all the same.
 //  L4 The cache holds record images, never objects. A record written or freed has no image in it
 //     from that moment on (the object manager drops the image as it writes).
 //
@@ -25,9 +28,9 @@
 //     object to write, the data files grow at once for the images the pass will append.
 //  C2 After the first pass the list is closed up: no null entry and no clean loaded object
 //     without outTrans remains, and every file is as long as growth step by step would have made
-//     it. When the pass throws (3500, 3502, 3600) the list is closed up and the files settle as
-//     well, the transaction stays registered, active and committing, and the records written so
-//     far stay written with their images gone (L4).
+//     it. When the pass throws (3500, 3502, 3600, or 3300 when memory runs out) the list is
+//     closed up and the files settle as well, the transaction stays registered, active and
+//     committing, and the records written so far stay written with their images gone (L4).
 //  C3 Second pass (updateCache): nothing is written or destroyed; pinned new objects get their
 //     permanent cache entries.
 //  C4 Destruction (destroyObjects), from the end of the list: each object leaves list and index
@@ -36,22 +39,46 @@
 //  C5 removeTransaction: the generation is no longer registered, so every reference stamped with
 //     it resolves again in a later transaction (L3); the tables that grew ahead of the slots
 //     reserved settle.
+//
+// commit() after a commit that threw (commitFailed) runs C1 to C5 again, over the list as the
+// failure left it and as the program changed it since, each object by the state it has now and
+// with its trigger called again:
+//  R1 A clean loaded object that the failed run destroyed is gone; a reference to it loads it
+//     again (L3), and the run destroys that copy in turn.
+//  R2 A new object whose slot holds the image a failed run wrote keeps slot and image: it is
+//     rewritten as a modified one is, in place when the length is the same (a slot only reserved
+//     names no image, oStorage::recordLength). A modified object is rewritten.
+//  R3 A deleted object whose slot a failed run freed is not freed again: the slot may be a new
+//     object's by now (another transaction's). `freed` notes each object before its slot is
+//     freed, drops the note when the free fails, and is emptied when the transaction ends; a
+//     ghost's room is made before a slot is freed, so a free is whole or not done.
+//  R4 A run that writes every object as the failed run wrote it leaves the files as a commit that
+//     never failed would have: the same records in the same places.
+//  Objects listed since the failure are new to the pass. A commit running (called by a trigger)
+//  is not run again.
+//
 // abort() is C4 and C5 alone, from any state: nothing is written and the cache is not touched.
+//
+// Memory: abort and destruction allocate nothing they cannot do without, so that a transaction
+// ended by memory exhaustion still ends. The index takes what memory it gets and never throws
+// (L2); a cache entry without memory is not made; a load without memory loads nothing; the
+// second pass's cache entries are not needed. A first pass that runs out of memory throws 3300.
 #include "d_Transaction.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "d_Error.h"
 #include "d_Object.h"
 #include "oInterfaceManager.h"
+#include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oStorage.h"
 
-uint32_t d_Transaction::lastGeneration = 0;
+uint64_t d_Transaction::lastGeneration = 0;
 
 namespace {
 
@@ -96,7 +123,7 @@ bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oi
         return false;
     uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
     uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
-    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
+    void *grown = oMemoryManager::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
     if (!grown)
         return false;
     slots.pages = static_cast<d_Object ***>(grown);
@@ -117,30 +144,39 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
     if (page >= slots->pageCount && !lengthen(*slots, oid))
         return nullptr;
     d_Object **&places = slots->pages[page];
-    if (!places)
-        places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
+    if (!places) {
+        places = static_cast<d_Object **>(oMemoryManager::alloc(cPageLength * sizeof(d_Object *)));
+        if (places)
+            std::fill(places, places + cPageLength, nullptr);
+    }
     return places ? &places[oid.objectNumber & (cPageLength - 1)] : nullptr;
 }
 
-bool d_Transaction::ObjectIndex::insert(d_Object *object)
+d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Object *object)
 {
     const oObjectId &oid = object->oid;
-    // The place answers for the identifier unless it holds an object under an identifier that
-    // object no longer has; then the map may hold one with the identifier.
-    d_Object **place = placeFor(oid);
-    if (place && *place && (*place)->oid == oid)
-        return false;
-    if (!scattered.empty()) {
-        auto found = scattered.find(keyOf(oid));
-        if (found != scattered.end() && found->second->oid == oid)
-            return false;
+    // A lookup may come from an abort's destructors when memory has run out: the index then
+    // holds less, and never throws.
+    try {
+        // The place answers for the identifier unless it holds an object under an identifier that
+        // object no longer has; then the map may hold one with the identifier.
+        d_Object **place = placeFor(oid);
+        if (place && *place && (*place)->oid == oid)
+            return heldByAnother;
+        if (!scattered.empty()) {
+            auto found = scattered.find(keyOf(oid));
+            if (found != scattered.end() && found->second->oid == oid)
+                return heldByAnother;
+        }
+        if (place && !*place)
+            *place = object;
+        else
+            scattered[keyOf(oid)] = object;
+    } catch (const std::bad_alloc &) {
+        return noMemory;
     }
-    if (place && !*place)
-        *place = object;
-    else
-        scattered[keyOf(oid)] = object;
     ++held;
-    return true;
+    return inserted;
 }
 
 bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
@@ -189,8 +225,8 @@ void d_Transaction::ObjectIndex::clear()
 {
     for (ClassSlots &slots : classes) {
         for (uint32_t page = 0; page < slots.pageCount; ++page)
-            std::free(slots.pages[page]);
-        std::free(slots.pages);
+            oMemoryManager::free(slots.pages[page]);
+        oMemoryManager::free(slots.pages);
     }
     classes.clear();
     scattered.clear();
@@ -199,8 +235,8 @@ void d_Transaction::ObjectIndex::clear()
 
 d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
-      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), indexedCount(0), duplicatesListed(false),
-      indexStale(false)
+      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), commitFailed(false), freed(0, 64),
+      freedEarlier(0), indexedCount(0), duplicatesListed(false), indexStale(false)
 {
 }
 
@@ -226,9 +262,13 @@ void d_Transaction::begin()
         throw d_Error(1020);
     if (!oObjectManager::addTransaction(this))
         throw d_Error(3300);
-    generation = ++lastGeneration;
+    // The 2^32nd transaction and every one 2^32 later would stamp their objects as listed by none.
+    do
+        generation = ++lastGeneration;
+    while (getStamp() == 0);
     state = open;
     lastNew = nullptr;
+    commitFailed = false;
 }
 
 void d_Transaction::writeObjects()
@@ -236,6 +276,10 @@ void d_Transaction::writeObjects()
     // Most objects leave the index in this pass, so it starts empty and is filled again only if
     // a trigger looks an object up.
     forgetIndex();
+    // What runs that failed freed is looked up by halves from here on.
+    freedEarlier = freed.getCount();
+    if (freedEarlier > 0)
+        std::sort(&freed.at(0), &freed.at(0) + freedEarlier);
     // A destroyed object leaves a null entry, and the list closes up once at the end: closing it
     // up at every destruction would move the rest of the list each time.
     bool reserved = false;
@@ -269,7 +313,7 @@ void d_Transaction::writeObjects()
                 written = oObjectManager::updateObject(object);
                 break;
             case d_Object::deleted:
-                written = oObjectManager::deleteObject(object);
+                written = freeRecord(object);
                 break;
             default:
                 break;
@@ -277,15 +321,45 @@ void d_Transaction::writeObjects()
             if (!written)
                 throw d_Error(3600);
         }
+    } catch (const std::bad_alloc &) {
+        keepWritten();
+        throw d_Error(3300);
     } catch (...) {
-        closeUp();
-        // What was written stays, in files as long as growth step by step would have made them.
-        oObjectManager::settleStorages();
+        keepWritten();
         throw;
     }
     closeUp();
     oObjectManager::settleStorages();
     assert(keepsOnlyWrittenObjects());
+}
+
+void d_Transaction::keepWritten()
+{
+    closeUp();
+    // What was written stays, in files as long as growth step by step would have made them.
+    oObjectManager::settleStorages();
+}
+
+bool d_Transaction::freeRecord(d_Object *object)
+{
+    // By now the slot may be another object's.
+    if (freedBefore(object))
+        return true;
+    // Noted first, so that a slot freed is always known as freed.
+    if (!freed.addDoubling(object))
+        throw d_Error(3300);
+    if (oObjectManager::deleteObject(object))
+        return true;
+    freed.remove(freed.getCount() - 1);
+    return false;
+}
+
+bool d_Transaction::freedBefore(d_Object *object)
+{
+    if (freedEarlier == 0)
+        return false;
+    d_Object **first = &freed.at(0);
+    return std::binary_search(first, first + freedEarlier, object);
 }
 
 bool d_Transaction::keepsOnlyWrittenObjects() const
@@ -327,11 +401,17 @@ void d_Transaction::updateCache()
 
 void d_Transaction::commit()
 {
-    if (state != open)
+    if (state != open && !(state == committing && commitFailed))
         return;
     state = committing;
+    commitFailed = false;
     if (objects.getCount() > 0) {
-        writeObjects();
+        try {
+            writeObjects();
+        } catch (...) {
+            commitFailed = true;
+            throw;
+        }
         updateCache();
         destroyObjects();
     }
@@ -357,11 +437,15 @@ void d_Transaction::destroyObjects()
         uint32_t last = objects.getCount() - 1;
         d_Object *object = objects[last];
         unlist(last);
-        assert(requestObject(object->oid) != object);
+        // Asked of the index alone, which a lookup would fill with the rest of the list.
+        assert(index.find(object->oid) != object);
         delete object;
     }
     assert(indexedCount == 0 && index.isEmpty());
     lastNew = nullptr;
+    while (freed.getCount() > 0)
+        freed.remove(freed.getCount() - 1);
+    freedEarlier = 0;
 }
 
 void d_Transaction::forgetIndex() const
@@ -383,20 +467,36 @@ void d_Transaction::indexListed() const
             continue;
         if (object == unbuilt)
             break;
-        if (!index.insert(object))
+        ObjectIndex::insertions insertion = index.insert(object);
+        if (insertion == ObjectIndex::noMemory)
+            break;
+        if (insertion == ObjectIndex::heldByAnother)
             duplicatesListed = true;
     }
+}
+
+d_Object *d_Transaction::findUnindexed(const oObjectId &oid) const
+{
+    d_Object *unbuilt = lastNewPending ? lastNew : nullptr;
+    for (uint32_t i = indexedCount; i < objects.getCount(); ++i) {
+        d_Object *object = objects[i];
+        if (object && object != unbuilt && object->oid == oid)
+            return object;
+    }
+    return nullptr;
 }
 
 void d_Transaction::unindex(d_Object *object, uint32_t position) const
 {
     if (position >= indexedCount || !object || !index.erase(object) || !duplicatesListed)
         return;
-    // The object was the first listed with its identifier: the next one now is.
+    // The object was the first listed with its identifier: the next one now is. Without the
+    // memory to hold it, the index is built anew at the next lookup.
     for (uint32_t i = 0; i < indexedCount; ++i) {
         d_Object *listed = objects[i];
         if (i != position && listed && listed->oid == object->oid) {
-            index.insert(listed);
+            if (index.insert(listed) == ObjectIndex::noMemory)
+                indexStale = true;
             return;
         }
     }
@@ -406,18 +506,15 @@ d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
     indexListed();
     d_Object *found = index.find(oid);
+    if (!found)
+        found = findUnindexed(oid);
     assert(!found || found->transaction == this);
     return found;
 }
 
 bool d_Transaction::addObject(d_Object *object)
 {
-    // A full list doubles rather than growing by its step, so that a transaction of many objects
-    // does not copy its list again every step; without the memory to double it takes its step.
-    uint32_t count = objects.getCount();
-    if (count > 0 && count == objects.getCapacity())
-        objects.reserve(uint32_t(std::min<uint64_t>(uint64_t(count) * 2, UINT32_MAX)));
-    return objects.add(object);
+    return objects.addDoubling(object);
 }
 
 bool d_Transaction::removeObject(d_Object *object)

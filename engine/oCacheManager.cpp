@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 oCacheManager::oCacheManager() : size(512), total(0), countA(0), countB(0), keysInBucket() {}
 
@@ -69,7 +70,17 @@ bool oCacheManager::insertItem(const oObjectId &oid, d_Binary *image, bool perma
     uint32_t &count = permanent ? countA : countB;
     if (total >= size && items.count(oid) == 0)
         erase(loadedItems, loadedItems.begin(), countB);
-    store(items, count, oid, new oCacheItem(image, permanent));
+    // Entries are made while commits end and objects load, also when memory has run out.
+    oCacheItem *item = new (std::nothrow) oCacheItem(image, permanent);
+    if (!item)
+        return false;
+    try {
+        store(items, count, oid, item);
+    } catch (const std::bad_alloc &) {
+        item->image = nullptr;
+        delete item;
+        return false;
+    }
     return true;
 }
 

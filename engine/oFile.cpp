@@ -153,6 +153,15 @@ public:
 
     // Refused while another handle holds the lock: the caller says so.
     bool lock(oFile::Handle handle) override { return ::flock(handle, LOCK_EX | LOCK_NB) == 0; }
+
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override
+    {
+        struct stat status;
+        if (::fstat(handle, &status) != 0)
+            return false;
+        identity = {uint64_t(status.st_dev), uint64_t(status.st_ino)};
+        return true;
+    }
 };
 
 } // namespace
@@ -166,7 +175,7 @@ oFileSystem &oFileSystem::platform()
 
 bool oFile::release()
 {
-    if (handle == cNoHandle)
+    if (handle == cNoHandle || !oFileSystem::current().identify(handle, identity))
         return false;
     // The path as given may be relative to a working directory that changes before the next growth.
     try {
@@ -193,7 +202,10 @@ bool oFile::resize(uint32_t size)
     bool reopened = handle == cNoHandle;
     if (reopened && (reopenPath.empty() || !oFileSystem::current().open(reopenPath.c_str(), access, false, handle)))
         return false;
-    bool resized = fitTo(size);
+    // A file put in the place of the mapped one since (a database restored or copied over the open
+    // one) must not be resized: the mapping still shows the old file, which would not grow with it.
+    Identity found;
+    bool resized = (!reopened || (oFileSystem::current().identify(handle, found) && found == identity)) && fitTo(size);
     if (reopened)
         close();
     return resized;

@@ -1,6 +1,7 @@
 #include "oObjectManager.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,7 +169,10 @@ bool oObjectManager::writeObject(d_Object *object, bool isNew)
     if (!object->toStream(record, nullptr))
         return false;
     uint16_t table = oInterfaceManager::getRefId(object->oid.classId);
-    if (isNew)
+    // A new object whose slot holds its image already, written by a run of its commit that failed,
+    // is rewritten like a modified one: in place when the length is the same.
+    uint32_t stored;
+    if (isNew && !storage->recordLength(table, object->oid.objectNumber, stored))
         return storage->confirmPos(table, object->oid.objectNumber, record.getLength(), record.getData());
     return storage->setRecord(table, object->oid.objectNumber, record.getLength(), record.getData());
 }
@@ -204,7 +208,9 @@ bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
         oRecordView record;
         return storage->viewRecord(table, oid.objectNumber, record) && object->fromStream(record, object->description);
     }
-    d_Binary *image = new d_Binary(d_Binary::dStartSize, d_Binary::dStep);
+    d_Binary *image = new (std::nothrow) d_Binary(d_Binary::dStartSize, d_Binary::dStep);
+    if (!image)
+        return false;
     if (!storage->getRecord(table, oid.objectNumber, *image) ||
         !object->fromStream(*image, object->description)) {
         delete image;
@@ -229,16 +235,21 @@ void oObjectManager::reserveImages(const oArray<d_Object *> &objects, uint32_t p
             continue;
         uint64_t length = object->description->recordPlan().recordLength(reinterpret_cast<const char *>(object));
         uint32_t stored;
-        if (!isNew && storage->recordLength(oInterfaceManager::getRefId(object->oid.classId),
-                                            object->oid.objectNumber, stored) &&
+        if (storage->recordLength(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber,
+                                  stored) &&
             stored == length)
             continue; // rewritten in place
         auto entry = std::find_if(appended.begin(), appended.end(),
                                   [storage](const std::pair<oStorage *, uint64_t> &e) { return e.first == storage; });
-        if (entry == appended.end())
-            appended.emplace_back(storage, length);
-        else
+        if (entry != appended.end()) {
             entry->second += length;
+            continue;
+        }
+        try {
+            appended.emplace_back(storage, length);
+        } catch (const std::bad_alloc &) {
+            return; // the images grow the files step by step
+        }
     }
     // A reservation the disk refuses leaves the images to grow the file step by step.
     for (const auto &entry : appended)

@@ -91,11 +91,13 @@ bool oRefSeg::addRecord(uint32_t &slot, bool ahead)
 
 bool oRefSeg::delRecord(uint32_t slot)
 {
-    record.used = 0;
-    if (!setRecord(slot))
-        return false;
+    // The ghost's room is made first: a slot freed without its ghost would be lost to new objects,
+    // and freeing it again would be refused, the slot being free.
     uint32_t offset;
-    return ghosts.add(offset, cGhostSize, reinterpret_cast<const char *>(&slot));
+    if (!slotOffset(slot, offset) || !ghosts.reserve(cGhostSize, false))
+        return false;
+    record.used = 0;
+    return setRecord(slot) && ghosts.add(offset, cGhostSize, reinterpret_cast<const char *>(&slot));
 }
 
 bool oRefSeg::setRecord(uint32_t slot)

@@ -74,7 +74,7 @@ int32_t stepLength(const char *text)
 // Appends a token the list then owns; without room the token goes and 3300 is raised.
 void append(oArray<oQItem *> &items, oQItem *token)
 {
-    if (!items.add(token)) {
+    if (!items.addDoubling(token)) {
         delete token;
         throw d_Error(3300);
     }

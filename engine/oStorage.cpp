@@ -368,7 +368,9 @@ bool oStorage::recordLength(uint32_t segment, uint32_t slot, uint32_t &length) c
 {
     oRefSeg *table = refSegs[segment];
     const oRefRecord *stored;
-    if (!table || !table->viewRecord(slot, stored) || !stored->used)
+    // A slot reserved holds offset 0 and length 0; no image written has both, since the data
+    // file's first image is the name dictionary's.
+    if (!table || !table->viewRecord(slot, stored) || !stored->used || (stored->offset == 0 && stored->length == 0))
         return false;
     length = stored->length;
     return true;

@@ -150,9 +150,13 @@ bool oFile::release()
 bool oFile::resize(uint32_t size)
 {
     // A file with a view cannot change its length: the view goes and comes back at the new
-    // length, or at the old one when the file cannot be given it or mapped again.
+    // length, or at the old one when the file cannot be given it or mapped again. A view whose
+    // write-back was not confirmed is gone all the same, and its pages reach the file.
     uint32_t kept = mappedLength;
-    if (!mappedAddress || size == 0 || !unmap())
+    if (!mappedAddress || size == 0)
+        return false;
+    unmap();
+    if (mappedAddress)
         return false;
     if (setSize(size) && map())
         return true;

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 inline std::string readBytes(const std::string &path)
 {
@@ -41,6 +43,24 @@ inline uint64_t fileSize(const std::string &path)
     std::error_code error;
     uint64_t size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
+}
+
+// The names of the files that the two directories do not hold alike: a file in one only, or with
+// other bytes.
+inline std::vector<std::string> differingFiles(const std::string &one, const std::string &other)
+{
+    std::set<std::string> names;
+    for (const std::string &directory : {one, other})
+        for (const auto &entry : std::filesystem::directory_iterator(directory))
+            names.insert(entry.path().filename().string());
+    std::vector<std::string> differing;
+    for (const std::string &name : names) {
+        std::string first = one + "/" + name;
+        std::string second = other + "/" + name;
+        if (!std::filesystem::exists(first) || !std::filesystem::exists(second) || readBytes(first) != readBytes(second))
+            differing.push_back(name);
+    }
+    return differing;
 }
 
 #endif

@@ -37,6 +37,26 @@ TEST(Array, HalfCapacityStepGrowsOnceFull)
     EXPECT_EQ(array[95], 95);
 }
 
+TEST(Array, AListAddedToOneByOneDoublesAndIsMovedAFewTimes)
+{
+    oArray<long> array(64, -1);
+    // By its step of 32 the array would be moved 31248 times on the way to a million elements.
+    oMemoryManager::failAfter(20);
+    for (long i = 0; i < 1000000; ++i)
+        if (!array.addDoubling(i))
+            break;
+    bool allAdded = oMemoryManager::failurePending();
+    oMemoryManager::failAfter(-1);
+    EXPECT_TRUE(allAdded);
+    ASSERT_EQ(array.getCount(), 1000000u);
+    EXPECT_EQ(array[0], 0);
+    EXPECT_EQ(array[999999], 999999);
+    // A fixed array still refuses what does not fit.
+    oArray<long> fixed(1, 0);
+    EXPECT_TRUE(fixed.addDoubling(1));
+    EXPECT_FALSE(fixed.addDoubling(2));
+}
+
 TEST(Array, FixedCapacityRefusesTheNextElement)
 {
     oArray<long> array(3, 0);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -68,6 +69,10 @@ public:
         return refuse() ? nullptr : real.remap(address, length, newLength);
     }
     bool lock(oFile::Handle handle) override { return !refuse() && real.lock(handle); }
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override
+    {
+        return !refuse() && real.identify(handle, identity);
+    }
 #endif
     bool remove(const char *path) override { return !refuse() && real.remove(path); }
     bool list(const char *directory, std::vector<std::string> &names) override
@@ -232,6 +237,137 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
     }
     // Every call of the scenario, some hundreds, was refused once.
     EXPECT_GT(n, 200);
+}
+
+// The work of one transaction over items priced from 100 on: 300 new ones priced from 2000 on,
+// listed first so that they are written first; then those below 250 rewritten with a longer
+// name, and those from 450 on deleted (more than a ghost file's first 4096 bytes hold).
+void workOnItems(d_Database &database)
+{
+    for (int i = 0; i < 300; ++i) {
+        Item *added = made(new (&database, "Item") Item);
+        added->name = cNote;
+        added->price = 2000 + i;
+    }
+    d_Extent<Item> items(&database);
+    d_Iterator<d_Ref<Item>> walk = items.select("Item.price >= 100 AND Item.price < 2000");
+    d_Ref<Item> item;
+    while (walk.next(item)) {
+        if (item->price < 250) {
+            item->mark_modified();
+            item->name = (std::string(cNote) + cNote).c_str();
+        } else if (item->price >= 450) {
+            item.delete_object();
+        }
+    }
+}
+
+// Whether the database holds each item the work leaves exactly once, each with its name, and
+// nothing else.
+bool holdsTheWorkOnce(const std::string &path)
+{
+    std::map<long, std::string> expected{{1, "base"}};
+    for (long price = 100; price < 450; ++price)
+        expected[price] = price < 250 ? std::string(cNote) + cNote : cNote;
+    for (long price = 2000; price < 2300; ++price)
+        expected[price] = cNote;
+    std::map<long, std::string> found;
+    bool once = true;
+    oTessel::init();
+    {
+        d_Database database;
+        long read = run([&] {
+            database.open(path.c_str());
+            d_Transaction transaction;
+            transaction.begin();
+            d_Extent<Item> items(&database);
+            d_Iterator<d_Ref<Item>> walk = items.select("");
+            d_Ref<Item> item;
+            while (walk.next(item))
+                once = found.emplace(item->price, item->name.c_str()).second && once;
+            transaction.commit();
+        });
+        once = read == cDone && once;
+    }
+    oTessel::deinit();
+    return once && found == expected;
+}
+
+// How a commit of the work ended, and how the commit run again after it ended.
+struct CommitOutcome {
+    long first = cDone;
+    long again = cDone;
+    bool refused = false;
+};
+
+// Opens the database, does the work and commits it with the file call numbered failing refused,
+// then commits again when that failed.
+CommitOutcome commitTheWork(const std::string &path, long failing)
+{
+    CommitOutcome commit;
+    FailingFiles files(failing);
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(path.c_str());
+        d_Transaction transaction;
+        transaction.begin();
+        workOnItems(database);
+        FilesInUse refusing(files);
+        commit.first = run([&] { transaction.commit(); });
+        if (commit.first != cDone)
+            commit.again = run([&] { transaction.commit(); });
+        commit.refused = failing >= 0 && files.reached();
+    }
+    oTessel::deinit();
+    return commit;
+}
+
+void copyFiles(const std::string &from, const std::string &to)
+{
+    for (const auto &file : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(file.path(), to + "/" + file.path().filename().string());
+}
+
+TEST_F(FileFailure, ACommitRunAgainAfterAnyRefusedFileCallWritesEachObjectOnceAsIfNothingFailed)
+{
+    TempDir base;
+    createShopDatabase(base.file("shop"));
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(base.file("shop").c_str());
+        commitBase(database);
+        commitItems(database, 1400);
+    }
+    oTessel::deinit();
+    TempDir unfailed;
+    copyFiles(base.path(), unfailed.path());
+    ASSERT_EQ(commitTheWork(unfailed.file("shop"), -1).first, cDone);
+    ASSERT_TRUE(holdsTheWorkOnce(unfailed.file("shop")));
+
+    long n = 0;
+    int failed = 0;
+    for (;; ++n) {
+        TempDir copy;
+        copyFiles(base.path(), copy.path());
+        CommitOutcome commit = commitTheWork(copy.file("shop"), n);
+        failed += commit.first != cDone;
+        EXPECT_TRUE(commit.first == cDone || commit.first == 3600) << "refusal " << n << ": " << commit.first;
+        EXPECT_EQ(commit.again, cDone) << "refusal " << n;
+        // A refusal that a commit outlives (a growth ahead of need, a file that keeps a longer
+        // length) may leave the files otherwise than a commit that met none.
+        if (commit.first != cDone) {
+            EXPECT_EQ(differingFiles(copy.path(), unfailed.path()), std::vector<std::string>{}) << "refusal " << n;
+        }
+        EXPECT_TRUE(holdsTheWorkOnce(copy.file("shop"))) << "refusal " << n;
+        if (!commit.refused)
+            break;
+    }
+    // The commit's growths (the data file's, once, and a ghost file's) make ten calls; a refused
+    // one of the ghost file's fails the commit.
+    EXPECT_GE(n, 10);
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(FileFailure, ACreationThatCannotMakeEveryClassTableFailsAndLeavesOnlyWhatWasThere)
@@ -431,6 +567,210 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
     EXPECT_EQ(base, 1);
     // A commit cut short may have written some of its objects: there is no journal.
     EXPECT_GE(items, committed);
+}
+
+// Lets every file call through, but once armed opens a file that is not being created by the name
+// it has with ".copy" appended: to growth, which opens a mapped file again, the files look replaced
+// by their byte-identical copies.
+class ReplacedFiles : public oFileSystem {
+public:
+    bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
+    {
+        std::string opened = armed && !create ? std::string(path) + ".copy" : path;
+        return real.open(opened.c_str(), access, create, handle);
+    }
+    bool close(oFile::Handle handle) override { return real.close(handle); }
+    bool getSize(oFile::Handle handle, uint32_t &size) override { return real.getSize(handle, size); }
+    bool setSize(oFile::Handle handle, uint32_t size) override { return real.setSize(handle, size); }
+    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
+    {
+        return real.map(handle, access, length);
+    }
+    bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
+    bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
+    char *remap(char *address, uint32_t length, uint32_t newLength) override
+    {
+        return real.remap(address, length, newLength);
+    }
+    bool lock(oFile::Handle handle) override { return real.lock(handle); }
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
+
+    bool armed = false;
+
+private:
+    oFileSystem &real = oFileSystem::platform();
+};
+
+TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItIsBack)
+{
+    TempDir temp;
+    std::string path = temp.file("shop");
+    createShopDatabase(path);
+    ReplacedFiles files;
+    FilesInUse replaced(files);
+    oTessel::init();
+    {
+        d_Database database;
+        database.open(path.c_str());
+        commitBase(database);
+        std::map<std::string, std::string> copied;
+        for (const auto &entry : std::filesystem::directory_iterator(temp.path()))
+            copied[entry.path().string() + ".copy"] = readBytes(entry.path().string());
+        for (const auto &copy : copied)
+            std::ofstream(copy.first, std::ios::binary) << copy.second;
+        d_Transaction transaction;
+        transaction.begin();
+        // The images do not fit the data file: it must grow.
+        for (int i = 0; i < 300; ++i) {
+            Item *item = made(new (&database, "Item") Item);
+            item->name = cNote;
+            item->price = 100 + i;
+        }
+        files.armed = true;
+        EXPECT_EQ(run([&] { transaction.commit(); }), 3600);
+        files.armed = false;
+        for (const auto &copy : copied)
+            EXPECT_TRUE(readBytes(copy.first) == copy.second) << copy.first;
+        EXPECT_EQ(run([&] { transaction.commit(); }), cDone);
+    }
+    oTessel::deinit();
+    oTessel::init();
+    {
+        d_Database database;
+        Contents contents;
+        EXPECT_EQ(run([&] {
+                      database.open(path.c_str());
+                      contents = readBack(database);
+                  }),
+                  cDone);
+        EXPECT_EQ(contents.base, 1);
+        EXPECT_EQ(contents.items, 300);
+    }
+    oTessel::deinit();
+}
+
+// The program has the database open while its directory is copied aside and the copy put in its
+// place, as a restore or an rsync does; the files it has mapped are then the old ones.
+TEST_F(FileFailure, ADatabaseDirectoryReplacedUnderAnOpenDatabaseStaysAsItWas)
+{
+    TempDir temp;
+    std::string directory = temp.file("db");
+    std::filesystem::create_directory(directory);
+    std::string path = directory + "/shop";
+    createShopDatabase(path);
+    ChildRun child = runInChild([&] {
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            commitBase(database);
+            std::filesystem::copy(directory, directory + ".new");
+            std::filesystem::copy(directory, directory + ".as-copied");
+            std::filesystem::rename(directory, directory + ".old");
+            std::filesystem::rename(directory + ".new", directory);
+            std::printf("%ld", run([&] { commitItems(database, 300); }));
+        }
+        oTessel::deinit();
+    });
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, "3600");
+    EXPECT_EQ(differingFiles(directory, directory + ".as-copied"), std::vector<std::string>{});
+    oTessel::init();
+    {
+        d_Database database;
+        Contents contents;
+        EXPECT_EQ(run([&] {
+                      database.open(path.c_str());
+                      contents = readBack(database);
+                  }),
+                  cDone);
+        EXPECT_EQ(contents.base, 1);
+        EXPECT_EQ(contents.items, 0);
+    }
+    oTessel::deinit();
+}
+
+// Commits of 50 items, each in a transaction of its own, into a new database with small steps,
+// until one fails; the limit on file sizes is then lifted and that commit run again. Answers the
+// commits that went through before, how the one that failed ended and how it ended run again.
+struct FillOutcome {
+    int commits = 0;
+    long failed = cDone;
+    long again = cDone;
+};
+
+FillOutcome fillUntilACommitFails(const std::string &path, int commitsAtMost)
+{
+    FillOutcome outcome;
+    oTessel::init();
+    registerShop("shop");
+    {
+        d_Database database;
+        d_Project project;
+        database.create(project, path.c_str(), 4096, 4096, 4096, 4096);
+        commitBase(database);
+        while (outcome.commits < commitsAtMost) {
+            d_Transaction transaction;
+            transaction.begin();
+            for (int i = 0; i < 50; ++i) {
+                Item *item = new (&database, "Item") Item;
+                item->name = cNote;
+                item->price = 100 + 50 * outcome.commits + i;
+            }
+            outcome.failed = run([&] { transaction.commit(); });
+            if (outcome.failed != cDone) {
+                rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &unlimited);
+                outcome.again = run([&] { transaction.commit(); });
+                break;
+            }
+            ++outcome.commits;
+        }
+    }
+    oTessel::deinit();
+    return outcome;
+}
+
+TEST_F(FileFailure, ACommitThatFoundTheDiskFullCommitsOnceThereIsRoomAsIfNothingFailed)
+{
+    TempDir temp;
+    // Both databases are made in one directory in turn: their catalogues name it.
+    std::string directory = temp.file("db");
+    std::string full = temp.file("full");
+    std::filesystem::create_directory(directory);
+    ChildRun child = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1u << 20, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return;
+        FillOutcome outcome = fillUntilACommitFails(directory + "/shop", 1000);
+        std::printf("%d %ld %ld", outcome.commits, outcome.failed, outcome.again);
+    });
+    ASSERT_EQ(child.exitStatus, 0);
+    FillOutcome outcome;
+    ASSERT_EQ(std::sscanf(child.output.c_str(), "%d %ld %ld", &outcome.commits, &outcome.failed, &outcome.again), 3)
+        << child.output;
+    EXPECT_GT(outcome.commits, 0);
+    EXPECT_EQ(outcome.failed, 3600);
+    EXPECT_EQ(outcome.again, cDone);
+    std::filesystem::rename(directory, full);
+    oTessel::init();
+    {
+        d_Database database;
+        Contents contents;
+        EXPECT_EQ(run([&] {
+                      database.open((full + "/shop").c_str());
+                      contents = readBack(database);
+                  }),
+                  cDone);
+        EXPECT_EQ(contents.base, 1);
+        EXPECT_EQ(contents.items, 50 * (outcome.commits + 1));
+    }
+    oTessel::deinit();
+    // The same commits where there is room from the start.
+    std::filesystem::create_directory(directory);
+    EXPECT_EQ(fillUntilACommitFails(directory + "/shop", outcome.commits + 1).failed, cDone);
+    EXPECT_EQ(differingFiles(full, directory), std::vector<std::string>{});
 }
 
 // An object of the last class of the schema.

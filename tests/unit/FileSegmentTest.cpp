@@ -8,8 +8,10 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <cstdio>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "FileBytes.h"
@@ -295,6 +297,37 @@ TEST_F(SegmentFile, AFailedGrowthLeavesTheSegmentTrueAndUsable)
     ASSERT_TRUE(segment.add(offset, 1000, bytes.data()));
     EXPECT_EQ(offset, 9000u);
     EXPECT_EQ(readU32(path, 4), 10000u);
+}
+
+// Windows keeps the file open, and an open file cannot be renamed or replaced there.
+TEST_F(SegmentFile, AFileReplacedWhileMappedIsNotGrownAndGrowsAgainOnceItIsBack)
+{
+    makeNineTenthsFull(oSegment::tHeaded);
+    // A byte-identical copy takes the path, as a restore or an rsync would put it; the mapped file
+    // stays reachable under another name.
+    std::string kept = temp.file("kept");
+    std::string copy = temp.file("copy");
+    ASSERT_EQ(::link(path.c_str(), kept.c_str()), 0);
+    std::string bytes = readBytes(path);
+    std::ofstream(copy, std::ios::binary) << bytes;
+    ASSERT_EQ(std::rename(copy.c_str(), path.c_str()), 0);
+
+    std::string appended(2000, 'a');
+    uint32_t offset = 7;
+    EXPECT_FALSE(segment.add(offset, 2000, appended.data()));
+    EXPECT_EQ(offset, 7u);
+    EXPECT_TRUE(readBytes(path) == bytes);
+    const oSegmentInfo *info = segment.getInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->space, 10000u);
+    EXPECT_EQ(info->full, 9000u);
+    ASSERT_TRUE(segment.add(offset, 1000, appended.data()));
+
+    ASSERT_EQ(std::rename(kept.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(segment.add(offset, 2000, appended.data()));
+    EXPECT_EQ(offset, 10000u);
+    closeSegment();
+    EXPECT_EQ(headOf(path), (std::vector<uint32_t>{15000, 12000, 5000}));
 }
 #endif
 

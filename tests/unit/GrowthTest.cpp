@@ -75,6 +75,7 @@ public:
         return real.remap(address, length, newLength);
     }
     bool lock(oFile::Handle handle) override { return real.lock(handle); }
+    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
 #endif
 
     std::map<std::string, int> sized;

@@ -372,7 +372,13 @@ TEST_F(ObjectTest, FailedWriteThrows3600AndLeavesTheTransactionCommitting)
         EXPECT_STREQ(error.what(), "Error on transaction commit");
     }
     EXPECT_EQ(transaction.getState(), d_Transaction::committing);
-    transaction.commit();
+    // Run again, the commit meets the same failure.
+    try {
+        transaction.commit();
+        FAIL() << "no error";
+    } catch (const d_Error &error) {
+        EXPECT_EQ(error.get_kind(), 3600);
+    }
     EXPECT_EQ(transaction.getState(), d_Transaction::committing);
     transaction.abort();
     EXPECT_EQ(transaction.objects.getCount(), 0u);

@@ -7,6 +7,11 @@
 #include "oMemoryManager.h"
 #include "oStorage.h"
 
+// The way in to the transactions' generation counter.
+struct d_TransactionGenerations {
+    static void setLast(uint64_t generation) { d_Transaction::lastGeneration = generation; }
+};
+
 namespace {
 
 // An application class derived from a generated one that adds no members, only a trigger.
@@ -335,6 +340,24 @@ TEST_F(ReferenceTest, AReferenceResolvedBeforeAnAbortResolvesAgain)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(transaction.requestObject(item.oid), second);
     EXPECT_EQ(second->price, 2);
+    transaction.commit();
+}
+
+TEST_F(ReferenceTest, AReferenceResolvedInThe4GiBthTransactionResolvesAgainAfterIt)
+{
+    d_Ref<Item> item = committedItem("counted", 7);
+    // The next transaction is the 2^32nd of the process: its generation's low half is 0, the stamp
+    // of objects that no transaction lists.
+    d_TransactionGenerations::setLast(UINT32_MAX);
+    transaction.begin();
+    EXPECT_GT(transaction.getGeneration(), uint64_t(UINT32_MAX));
+    ASSERT_NE(item.ptr(), nullptr);
+    transaction.commit();
+    transaction.begin();
+    Item *again = item.ptr();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(transaction.requestObject(item.oid), again);
+    EXPECT_EQ(again->price, 7);
     transaction.commit();
 }
 

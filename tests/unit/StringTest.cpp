@@ -6,6 +6,7 @@
 
 #include "d_Error.h"
 #include "d_String.h"
+#include "oMemoryManager.h"
 
 namespace {
 
@@ -151,6 +152,24 @@ TEST(String, ReadingLinesKeepsCarriageReturns)
     EXPECT_FALSE(in.fail());
     in >> line;
     EXPECT_STREQ(line.c_str(), "");
+}
+
+TEST(String, ALineOfFourMegabytesIsReadWithAFewAllocations)
+{
+    std::string line(4u << 20, 'x');
+    line.back() = 'y';
+    std::istringstream in(line + "\nnext");
+    d_String text(64, 64);
+    // Growing by a step of 64 for every 64 characters would take 65536 (re)allocations.
+    oMemoryManager::failAfter(40);
+    in >> text;
+    bool allRead = oMemoryManager::failurePending();
+    oMemoryManager::failAfter(-1);
+    EXPECT_TRUE(allRead);
+    ASSERT_EQ(text.length(), line.size());
+    EXPECT_TRUE(std::string(text.c_str()) == line);
+    in >> text;
+    EXPECT_STREQ(text.c_str(), "next");
 }
 
 TEST(String, WritingOmitsTheNul)
