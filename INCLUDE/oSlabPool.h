@@ -1,12 +1,13 @@
 // Small blocks by size class, for oMemoryManager. Each class cuts slabs of cSlabBytes, aligned to
 // their size, into blocks of one size: a block carries no header, and its slab, whose header holds
 // the block size, is its address with the low bits cleared. Slabs are cut from regions of
-// cRegionBytes taken from the C heap, aligned to their size, whose addresses the pool keeps in a
-// table, so that any address can be told a pool's block or not without reading it.
+// cRegionBytes taken from the system, aligned to their size, whose addresses the pool keeps in a
+// table, so that any address can be told a pool's block or not without reading it. Every region
+// after the first has all its pages asked for at once, as huge pages where the system has them.
 //
 // Memory: a slab whose last block comes back goes to a reserve that every class takes its next
 // slab from, unless it is the only slab of its class with room (a block taken and given back over
-// and over then stays in place). Regions go back to the C heap only with the pool: the pool holds
+// and over then stays in place). Regions go back to the system only with the pool: the pool holds
 // at most what its blocks took at their peak, and the memory one transaction frees serves the next,
 // whatever sizes it asks for, without the heap or the system being asked again.
 //
@@ -27,13 +28,13 @@ public:
 
     // Holds nothing; a pool with static storage is ready before any constructor of a program runs.
     constexpr oSlabPool() = default;
-    // Gives the regions back to the C heap: every block of the pool ends with it.
+    // Gives the regions back to the system: every block of the pool ends with it.
     ~oSlabPool();
     oSlabPool(const oSlabPool &) = delete;
     oSlabPool &operator=(const oSlabPool &) = delete;
 
     // A block of at least size bytes, for size up to cLargestBlock, aligned for any type of that
-    // size; null when the C heap has no region to give.
+    // size; null when the system has no region to give.
     void *take(size_t size);
     // Takes a block of this pool back.
     void give(void *block);
@@ -41,7 +42,7 @@ public:
     bool owns(const void *address) const;
     // The bytes a block of this pool holds: its class's size.
     static size_t sizeOf(const void *block);
-    // Regions taken from the C heap so far.
+    // Regions taken from the system so far.
     size_t regionCount() const { return regionsHeld; }
 
 private:
@@ -60,7 +61,7 @@ private:
 
     // A slab for the class: from the reserve, else cut from the current region or a new one.
     Slab *newSlab(size_t sizeClass);
-    // Takes a new region for cutting; false when the C heap or the table has no room.
+    // Takes a new region for cutting; false when the system or the table has no room.
     bool newRegion();
     void makeAvailable(Slab *slab);
     void makeUnavailable(Slab *slab);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 struct oSlabPool::Slab {
     // Neighbours in its class's list of slabs with room, or in the reserve (next only).
     Slab *previous;
@@ -24,13 +28,58 @@ namespace {
 // Fibonacci hashing: the high half of the product mixes every bit of a region's number.
 const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
 
+#if defined(__linux__)
+// A region of its own mapping, aligned to its size. Filled, it asks the system for all its pages in
+// one call, as huge pages where the system has them: a fault on each page of a region is what
+// filling it costs otherwise, and where a first touch of memory is dear that is most of the cost.
+void *systemRegion(size_t bytes, bool filled)
+{
+    size_t mappedBytes = bytes * 2;
+    void *mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + bytes - 1) & ~uintptr_t(bytes - 1);
+    size_t before = start - reinterpret_cast<uintptr_t>(mapped);
+    if (before > 0)
+        ::munmap(mapped, before);
+    if (mappedBytes - before > bytes)
+        ::munmap(reinterpret_cast<void *>(start + bytes), mappedBytes - before - bytes);
+    void *region = reinterpret_cast<void *>(start);
+    if (filled) {
+        // Either advice may be missing from the system; the pages then come one fault at a time.
+#if defined(MADV_HUGEPAGE)
+        ::madvise(region, bytes, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+        ::madvise(region, bytes, MADV_POPULATE_WRITE);
+#endif
+    }
+    return region;
+}
+
+void releaseRegion(void *region, size_t bytes)
+{
+    ::munmap(region, bytes);
+}
+#else
+void *systemRegion(size_t bytes, bool)
+{
+    return ::operator new(bytes, std::align_val_t(bytes), std::nothrow);
+}
+
+void releaseRegion(void *region, size_t bytes)
+{
+    ::operator delete(region, std::align_val_t(bytes));
+}
+#endif
+
 } // namespace
 
 oSlabPool::~oSlabPool()
 {
     for (size_t place = 0; place < regionPlaces; ++place)
         if (regions[place])
-            ::operator delete(reinterpret_cast<void *>(regions[place]), std::align_val_t(cRegionBytes));
+            releaseRegion(reinterpret_cast<void *>(regions[place]), cRegionBytes);
     std::free(regions);
 }
 
@@ -126,11 +175,13 @@ oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
 
 bool oSlabPool::newRegion()
 {
-    void *region = ::operator new(cRegionBytes, std::align_val_t(cRegionBytes), std::nothrow);
+    // A program that has filled one region is one that builds many objects: the next ones are
+    // filled at once. The first is touched only as far as it serves, so a small program stays small.
+    void *region = systemRegion(cRegionBytes, regionsHeld > 0);
     if (!region)
         return false;
     if (!remember(reinterpret_cast<uintptr_t>(region))) {
-        ::operator delete(region, std::align_val_t(cRegionBytes));
+        releaseRegion(region, cRegionBytes);
         return false;
     }
     uncut = static_cast<char *>(region);

@@ -9,6 +9,11 @@
 #include <random>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "oMemoryManager.h"
 #include "oSlabPool.h"
 
@@ -128,6 +133,43 @@ TEST(SlabPool, TellsItsBlocksFromEveryOtherAddress)
     for (void *block : blocks)
         pool.give(block);
 }
+
+#if defined(__linux__)
+// Pages of the range that are in memory.
+size_t residentPages(const void *start, size_t bytes)
+{
+    size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(bytes / page);
+    if (::mincore(const_cast<void *>(start), bytes, resident.data()) != 0)
+        return 0;
+    return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; }));
+}
+
+TEST(SlabPool, AfterItsFirstRegionThePoolGetsEachRegionsPagesAtOnce)
+{
+    // Whether the system can be asked for a range's pages in one call.
+    void *probe = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+#if defined(MADV_POPULATE_WRITE)
+    bool populates = ::madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+#else
+    bool populates = false;
+#endif
+    ::munmap(probe, 4096);
+    if (!populates)
+        GTEST_SKIP() << "the system cannot fill a range at once";
+    oSlabPool pool;
+    std::vector<void *> blocks;
+    while (pool.regionCount() < 2)
+        blocks.push_back(pool.take(64));
+    // The block that made the second region: its first block, the only one touched so far.
+    uintptr_t region = reinterpret_cast<uintptr_t>(blocks.back()) & ~uintptr_t(oSlabPool::cRegionBytes - 1);
+    size_t pages = oSlabPool::cRegionBytes / size_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(residentPages(reinterpret_cast<void *>(region), oSlabPool::cRegionBytes), pages);
+    for (void *block : blocks)
+        pool.give(block);
+}
+#endif
 
 struct ResizeCase {
     size_t from;
