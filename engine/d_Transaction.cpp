@@ -88,6 +88,18 @@ d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
     return found != scattered.end() && found->second->oid == oid ? found->second : nullptr;
 }
 
+size_t d_Transaction::ObjectIndex::memoryHeld() const
+{
+    size_t bytes = scattered.size() * (sizeof(uint64_t) + sizeof(d_Object *));
+    for (const ClassSlots &slots : classes) {
+        bytes += size_t(slots.pageCount) * sizeof(Page);
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            if (slots.pages[page].places)
+                bytes += cPageLength * sizeof(d_Object *);
+    }
+    return bytes;
+}
+
 bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oid)
 {
     uint32_t tableSlots = slotsOfTable(oid);
@@ -96,16 +108,16 @@ bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oi
         return false;
     uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
     uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
-    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
+    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(Page));
     if (!grown)
         return false;
-    slots.pages = static_cast<d_Object ***>(grown);
-    std::fill(slots.pages + slots.pageCount, slots.pages + count, nullptr);
+    slots.pages = static_cast<Page *>(grown);
+    std::fill(slots.pages + slots.pageCount, slots.pages + count, Page{nullptr, 0, 0, 0});
     slots.pageCount = count;
     return true;
 }
 
-d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
+d_Transaction::ObjectIndex::Page *d_Transaction::ObjectIndex::pageFor(const oObjectId &oid)
 {
     uint32_t kind = kindOf(oid);
     ClassSlots *slots = const_cast<ClassSlots *>(slotsOf(kind));
@@ -116,25 +128,45 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
     uint32_t page = oid.objectNumber >> cPageBits;
     if (page >= slots->pageCount && !lengthen(*slots, oid))
         return nullptr;
-    d_Object **&places = slots->pages[page];
-    if (!places)
-        places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
-    return places ? &places[oid.objectNumber & (cPageLength - 1)] : nullptr;
+    return &slots->pages[page];
 }
 
-bool d_Transaction::ObjectIndex::insert(d_Object *object)
+void d_Transaction::ObjectIndex::breakRun(Page &page, uint32_t kind, uint32_t base)
+{
+    d_Object **places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
+    for (uint32_t i = 0; i < page.length; ++i) {
+        d_Object *object = list.at(page.position + i);
+        if (places)
+            places[page.first + i] = object;
+        else if (object)
+            scattered[uint64_t(kind) << 32 | (base + page.first + i)] = object;
+    }
+    page = Page{places, 0, 0, 0};
+}
+
+bool d_Transaction::ObjectIndex::insert(d_Object *object, uint32_t position)
 {
     const oObjectId &oid = object->oid;
-    // The place answers for the identifier unless it holds an object under an identifier that
-    // object no longer has; then the map may hold one with the identifier.
-    d_Object **place = placeFor(oid);
-    if (place && *place && (*place)->oid == oid)
+    if (find(oid))
         return false;
-    if (!scattered.empty()) {
-        auto found = scattered.find(keyOf(oid));
-        if (found != scattered.end() && found->second->oid == oid)
-            return false;
+    uint32_t number = oid.objectNumber & (cPageLength - 1);
+    Page *page = pageFor(oid);
+    if (page && !page->places) {
+        if (page->length == 0) {
+            *page = Page{nullptr, number, 1, position};
+            ++held;
+            return true;
+        }
+        if (number == page->first + page->length && position == page->position + page->length) {
+            ++page->length;
+            ++held;
+            return true;
+        }
+        breakRun(*page, kindOf(oid), oid.objectNumber - number);
     }
+    // The place answers for the identifier unless it holds an object under an identifier that
+    // object no longer has; then the map holds the new one.
+    d_Object **place = page && page->places ? &page->places[number] : nullptr;
     if (place && !*place)
         *place = object;
     else
@@ -143,12 +175,39 @@ bool d_Transaction::ObjectIndex::insert(d_Object *object)
     return true;
 }
 
+void d_Transaction::ObjectIndex::eraseFromRun(Page &page, uint32_t offset, uint32_t kind, uint32_t base)
+{
+    // Objects leave mostly from either end of a run: the last listed, or the first as commit walks
+    // the list.
+    if (offset == 0) {
+        ++page.first;
+        ++page.position;
+        --page.length;
+    } else if (offset + 1 == page.length) {
+        --page.length;
+    } else {
+        uint32_t number = page.first + offset;
+        breakRun(page, kind, base);
+        if (page.places)
+            page.places[number] = nullptr;
+        else
+            scattered.erase(uint64_t(kind) << 32 | (base + number));
+    }
+}
+
 bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
 {
-    d_Object **place = placeOf(oid);
-    if (place && *place == object) {
-        *place = nullptr;
-        return true;
+    if (Page *page = pageOf(oid)) {
+        uint32_t number = oid.objectNumber & (cPageLength - 1);
+        uint32_t offset = number - page->first;
+        if (page->places && page->places[number] == object) {
+            page->places[number] = nullptr;
+            return true;
+        }
+        if (!page->places && offset < page->length && list.at(page->position + offset) == object) {
+            eraseFromRun(*page, offset, kindOf(oid), oid.objectNumber - number);
+            return true;
+        }
     }
     auto found = scattered.find(keyOf(oid));
     if (found == scattered.end() || found->second != object)
@@ -171,12 +230,19 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 {
     // The object may be held under an identifier it no longer has.
     for (ClassSlots &slots : classes)
-        for (uint32_t page = 0; page < slots.pageCount; ++page)
-            for (uint32_t i = 0; slots.pages[page] && i < cPageLength; ++i)
-                if (slots.pages[page][i] == object) {
-                    slots.pages[page][i] = nullptr;
+        for (uint32_t index = 0; index < slots.pageCount; ++index) {
+            Page &page = slots.pages[index];
+            for (uint32_t i = 0; page.places && i < cPageLength; ++i)
+                if (page.places[i] == object) {
+                    page.places[i] = nullptr;
                     return true;
                 }
+            for (uint32_t i = 0; !page.places && i < page.length; ++i)
+                if (list.at(page.position + i) == object) {
+                    eraseFromRun(page, i, slots.kind, index << cPageBits);
+                    return true;
+                }
+        }
     for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
         if (entry->second == object) {
             scattered.erase(entry);
@@ -189,7 +255,7 @@ void d_Transaction::ObjectIndex::clear()
 {
     for (ClassSlots &slots : classes) {
         for (uint32_t page = 0; page < slots.pageCount; ++page)
-            std::free(slots.pages[page]);
+            std::free(slots.pages[page].places);
         std::free(slots.pages);
     }
     classes.clear();
@@ -199,8 +265,8 @@ void d_Transaction::ObjectIndex::clear()
 
 d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
-      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), indexedCount(0), duplicatesListed(false),
-      indexStale(false)
+      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), index(objects), indexedCount(0),
+      duplicatesListed(false), indexStale(false)
 {
 }
 
@@ -301,18 +367,15 @@ bool d_Transaction::keepsOnlyWrittenObjects() const
 void d_Transaction::closeUp()
 {
     uint32_t kept = 0;
-    uint32_t indexedKept = 0;
     for (uint32_t i = 0; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
-        if (!object)
-            continue;
-        if (i < indexedCount)
-            ++indexedKept;
-        objects.at(kept++) = object;
+        if (object)
+            objects.at(kept++) = object;
     }
     while (objects.getCount() > kept)
         objects.remove(objects.getCount() - 1);
-    indexedCount = indexedKept;
+    // The objects kept moved to other positions, which the index's runs stand for.
+    forgetIndex();
 }
 
 void d_Transaction::updateCache()
@@ -383,7 +446,7 @@ void d_Transaction::indexListed() const
             continue;
         if (object == unbuilt)
             break;
-        if (!index.insert(object))
+        if (!index.insert(object, indexedCount))
             duplicatesListed = true;
     }
 }
@@ -396,7 +459,7 @@ void d_Transaction::unindex(d_Object *object, uint32_t position) const
     for (uint32_t i = 0; i < indexedCount; ++i) {
         d_Object *listed = objects[i];
         if (i != position && listed && listed->oid == object->oid) {
-            index.insert(listed);
+            index.insert(listed, i);
             return;
         }
     }
@@ -433,8 +496,11 @@ bool d_Transaction::removeObject(d_Object *object)
 
 void d_Transaction::unlist(uint32_t position)
 {
+    bool last = position + 1 == objects.getCount();
     unindex(objects[position], position);
     objects.remove(position);
-    if (position < indexedCount)
+    if (!last)
+        forgetIndex(); // the later entries moved down, and the index's runs stand for positions
+    else if (position < indexedCount)
         --indexedCount;
 }
