@@ -22,9 +22,9 @@
 
 class TESSDB_API oSlabPool {
 public:
-    static constexpr size_t cLargestBlock = 1024;
+    static constexpr size_t cLargestBlock = 2048;
     static constexpr size_t cSlabBytes = size_t(64) << 10;
-    static constexpr size_t cRegionBytes = size_t(4) << 20;
+    static constexpr size_t cRegionBytes = size_t(2) << 20;
 
     // Holds nothing; a pool with static storage is ready before any constructor of a program runs.
     constexpr oSlabPool() = default;
@@ -47,8 +47,9 @@ public:
 
 private:
     struct Slab;
-    // Block sizes: every 8 bytes up to 256, then every 64 bytes up to cLargestBlock.
-    static constexpr size_t cClasses = 32 + (cLargestBlock - 256) / 64;
+    // Block sizes: every 8 bytes up to 256, every 64 bytes up to 1024, then every 256 bytes up to
+    // cLargestBlock (a block of a collection's 64 references is 1536 bytes).
+    static constexpr size_t cClasses = 32 + (1024 - 256) / 64 + (cLargestBlock - 1024) / 256;
     // A slab's head. Blocks follow it at a multiple of 16, one block size apart: blocks whose size
     // is a multiple of 16 are aligned to 16, the others to 8. A size asked that is a multiple of 16
     // gets such a class, and a type's size is a multiple of its alignment, so that every block is

@@ -87,12 +87,18 @@ size_t oSlabPool::classOf(size_t size)
 {
     if (size <= 256)
         return size <= 8 ? 0 : (size - 1) / 8;
-    return 32 + (size - 257) / 64;
+    if (size <= 1024)
+        return 32 + (size - 257) / 64;
+    return 44 + (size - 1025) / 256;
 }
 
 size_t oSlabPool::blockSizeOf(size_t sizeClass)
 {
-    return sizeClass < 32 ? (sizeClass + 1) * 8 : 256 + (sizeClass - 31) * 64;
+    if (sizeClass < 32)
+        return (sizeClass + 1) * 8;
+    if (sizeClass < 44)
+        return 256 + (sizeClass - 31) * 64;
+    return 1024 + (sizeClass - 43) * 256;
 }
 
 oSlabPool::Slab *oSlabPool::slabOf(const void *block)

@@ -81,8 +81,8 @@ TEST_P(SlabPoolClass, GivesAlignedBlocksOfTheClassThatHoldTheirBytesApart)
 INSTANTIATE_TEST_SUITE_P(SizeClasses, SlabPoolClass,
                          ::testing::Values(ClassCase{0, 8}, ClassCase{1, 8}, ClassCase{16, 16}, ClassCase{17, 24},
                                            ClassCase{136, 136}, ClassCase{250, 256}, ClassCase{256, 256},
-                                           ClassCase{257, 320}, ClassCase{1000, 1024},
-                                           ClassCase{oSlabPool::cLargestBlock, 1024}));
+                                           ClassCase{257, 320}, ClassCase{1000, 1024}, ClassCase{1025, 1280},
+                                           ClassCase{1536, 1536}, ClassCase{oSlabPool::cLargestBlock, 2048}));
 
 TEST(SlabPool, MemoryFreedInOneRoundServesTheNextWhateverSizesItAsks)
 {
