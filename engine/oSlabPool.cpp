@@ -28,48 +28,53 @@ namespace {
 // Fibonacci hashing: the high half of the product mixes every bit of a region's number.
 const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
 
+// How a mapping's pages are to come: one fault at a time as they are touched, as huge pages as
+// they are touched, or as huge pages all at once.
+enum class Pages { asTouched, hugeAsTouched, hugeAtOnce };
+
 #if defined(__linux__)
-// A region of its own mapping, aligned to its size. Filled, it asks the system for all its pages in
-// one call, as huge pages where the system has them: a fault on each page of a region is what
-// filling it costs otherwise, and where a first touch of memory is dear that is most of the cost.
-void *systemRegion(size_t bytes, bool filled)
+// A mapping of its own, aligned to a region. A region filled at once asks the system for all its
+// pages in one call, as huge pages where the system has them: a fault on each page is what filling
+// it costs otherwise, and where a first touch of memory is dear that is most of the cost.
+void *systemMemory(size_t bytes, Pages pages)
 {
-    size_t mappedBytes = bytes * 2;
+    const size_t alignment = oSlabPool::cRegionBytes;
+    size_t mappedBytes = bytes + alignment;
     void *mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + bytes - 1) & ~uintptr_t(bytes - 1);
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + alignment - 1) & ~uintptr_t(alignment - 1);
     size_t before = start - reinterpret_cast<uintptr_t>(mapped);
     if (before > 0)
         ::munmap(mapped, before);
     if (mappedBytes - before > bytes)
         ::munmap(reinterpret_cast<void *>(start + bytes), mappedBytes - before - bytes);
-    void *region = reinterpret_cast<void *>(start);
-    if (filled) {
-        // Either advice may be missing from the system; the pages then come one fault at a time.
+    void *memory = reinterpret_cast<void *>(start);
+    // Either advice may be missing from the system; the pages then come one fault at a time.
 #if defined(MADV_HUGEPAGE)
-        ::madvise(region, bytes, MADV_HUGEPAGE);
+    if (pages != Pages::asTouched)
+        ::madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
 #if defined(MADV_POPULATE_WRITE)
-        ::madvise(region, bytes, MADV_POPULATE_WRITE);
+    if (pages == Pages::hugeAtOnce)
+        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
 #endif
-    }
-    return region;
+    return memory;
 }
 
-void releaseRegion(void *region, size_t bytes)
+void releaseMemory(void *memory, size_t bytes)
 {
-    ::munmap(region, bytes);
+    ::munmap(memory, bytes);
 }
 #else
-void *systemRegion(size_t bytes, bool)
+void *systemMemory(size_t bytes, Pages)
 {
-    return ::operator new(bytes, std::align_val_t(bytes), std::nothrow);
+    return ::operator new(bytes, std::align_val_t(oSlabPool::cRegionBytes), std::nothrow);
 }
 
-void releaseRegion(void *region, size_t bytes)
+void releaseMemory(void *memory, size_t)
 {
-    ::operator delete(region, std::align_val_t(bytes));
+    ::operator delete(memory, std::align_val_t(oSlabPool::cRegionBytes));
 }
 #endif
 
@@ -77,9 +82,14 @@ void releaseRegion(void *region, size_t bytes)
 
 oSlabPool::~oSlabPool()
 {
+    while (largeBlocks) {
+        Slab *head = largeBlocks;
+        largeBlocks = head->next;
+        releaseMemory(head, size_t(head->capacity) * cRegionBytes);
+    }
     for (size_t place = 0; place < regionPlaces; ++place)
-        if (regions[place])
-            releaseRegion(reinterpret_cast<void *>(regions[place]), cRegionBytes);
+        if (regions[place] && !(regions[place] & cLargeTag))
+            releaseMemory(reinterpret_cast<void *>(regions[place]), cRegionBytes);
     std::free(regions);
 }
 
@@ -113,6 +123,8 @@ size_t oSlabPool::sizeOf(const void *block)
 
 void *oSlabPool::take(size_t size)
 {
+    if (size >= cLargeBlock)
+        return takeLarge(size);
     size_t sizeClass = classOf(size);
     Slab *slab = available[sizeClass];
     if (!slab) {
@@ -136,6 +148,10 @@ void *oSlabPool::take(size_t size)
 void oSlabPool::give(void *block)
 {
     Slab *slab = slabOf(block);
+    if (slab->sizeClass == cLargeClass) {
+        giveLarge(slab);
+        return;
+    }
     char *freed = static_cast<char *>(block);
     std::memcpy(freed, &slab->freeBlocks, sizeof(char *));
     slab->freeBlocks = freed;
@@ -151,12 +167,12 @@ void oSlabPool::give(void *block)
 bool oSlabPool::owns(const void *address) const
 {
     uintptr_t region = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(cRegionBytes - 1);
-    if (region == 0 || regionsHeld == 0)
+    if (region == 0 || entries == 0)
         return false;
     // Blocks given back one after another mostly lie in one region: that one needs no search.
     if (region == lastRegionFound)
         return true;
-    if (regions[placeOf(region)] != region)
+    if ((regions[placeOf(region)] & ~cLargeTag) != region)
         return false;
     lastRegionFound = region;
     return true;
@@ -183,16 +199,58 @@ bool oSlabPool::newRegion()
 {
     // A program that has filled one region is one that builds many objects: the next ones are
     // filled at once. The first is touched only as far as it serves, so a small program stays small.
-    void *region = systemRegion(cRegionBytes, regionsHeld > 0);
+    void *region = systemMemory(cRegionBytes, regionsHeld > 0 ? Pages::hugeAtOnce : Pages::asTouched);
     if (!region)
         return false;
     if (!remember(reinterpret_cast<uintptr_t>(region))) {
-        releaseRegion(region, cRegionBytes);
+        releaseMemory(region, cRegionBytes);
         return false;
     }
+    ++regionsHeld;
     uncut = static_cast<char *>(region);
     regionEnd = uncut + cRegionBytes;
     return true;
+}
+
+void *oSlabPool::takeLarge(size_t size)
+{
+    if (size > UINT32_MAX - cRegionBytes)
+        return nullptr;
+    size_t bytes = (size + cHeadBytes + cRegionBytes - 1) & ~(cRegionBytes - 1);
+    char *memory = static_cast<char *>(systemMemory(bytes, Pages::hugeAsTouched));
+    if (!memory)
+        return nullptr;
+    // Every region of the block is in the table, so that any address of it is told the pool's.
+    for (size_t offset = 0; offset < bytes; offset += cRegionBytes)
+        if (!remember(reinterpret_cast<uintptr_t>(memory + offset) | cLargeTag)) {
+            for (size_t remembered = 0; remembered < offset; remembered += cRegionBytes)
+                forget(reinterpret_cast<uintptr_t>(memory + remembered));
+            releaseMemory(memory, bytes);
+            return nullptr;
+        }
+    Slab *head = new (memory) Slab{nullptr, largeBlocks, nullptr, nullptr, uint32_t(bytes - cHeadBytes),
+                                    cLargeClass, 1, uint32_t(bytes / cRegionBytes)};
+    if (largeBlocks)
+        largeBlocks->previous = head;
+    largeBlocks = head;
+    return memory + cHeadBytes;
+}
+
+void oSlabPool::giveLarge(Slab *head)
+{
+    if (head->previous)
+        head->previous->next = head->next;
+    else
+        largeBlocks = head->next;
+    if (head->next)
+        head->next->previous = head->previous;
+    size_t bytes = size_t(head->capacity) * cRegionBytes;
+    char *memory = reinterpret_cast<char *>(head);
+    for (size_t offset = 0; offset < bytes; offset += cRegionBytes)
+        forget(reinterpret_cast<uintptr_t>(memory + offset));
+    // The system may map something else at these addresses now.
+    lastRegionFound = 0;
+    releaseMemory(memory, bytes);
 }
 
 void oSlabPool::makeAvailable(Slab *slab)
@@ -220,14 +278,14 @@ size_t oSlabPool::placeOf(uintptr_t region) const
 {
     size_t mask = regionPlaces - 1;
     size_t place = size_t((uint64_t(region / cRegionBytes) * cGolden) >> 32) & mask;
-    while (regions[place] != 0 && regions[place] != region)
+    while (regions[place] != 0 && (regions[place] & ~cLargeTag) != region)
         place = (place + 1) & mask;
     return place;
 }
 
-bool oSlabPool::remember(uintptr_t region)
+bool oSlabPool::remember(uintptr_t entry)
 {
-    if ((regionsHeld + 1) * 2 > regionPlaces) {
+    if ((entries + 1) * 2 > regionPlaces) {
         size_t places = regionPlaces ? regionPlaces * 2 : 16;
         uintptr_t *grown = static_cast<uintptr_t *>(std::calloc(places, sizeof(uintptr_t)));
         if (!grown)
@@ -238,10 +296,27 @@ bool oSlabPool::remember(uintptr_t region)
         regionPlaces = places;
         for (size_t place = 0; place < oldPlaces; ++place)
             if (old[place])
-                regions[placeOf(old[place])] = old[place];
+                regions[placeOf(old[place] & ~cLargeTag)] = old[place];
         std::free(old);
     }
-    regions[placeOf(region)] = region;
-    ++regionsHeld;
+    regions[placeOf(entry & ~cLargeTag)] = entry;
+    ++entries;
     return true;
+}
+
+void oSlabPool::forget(uintptr_t region)
+{
+    size_t mask = regionPlaces - 1;
+    size_t place = placeOf(region);
+    if (regions[place] == 0)
+        return;
+    regions[place] = 0;
+    --entries;
+    // The entries behind it in its run of full places are placed again, so that no search stops
+    // at the emptied place short of one of them.
+    for (size_t next = (place + 1) & mask; regions[next] != 0; next = (next + 1) & mask) {
+        uintptr_t entry = regions[next];
+        regions[next] = 0;
+        regions[placeOf(entry & ~cLargeTag)] = entry;
+    }
 }

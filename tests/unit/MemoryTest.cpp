@@ -10,6 +10,10 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -145,6 +149,56 @@ size_t residentPages(const void *start, size_t bytes)
     return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; }));
 }
 
+// Whether the system backs the mapping that holds the address with huge pages when it can, as
+// its memory map tells; false when it does not say.
+bool hugePagesAllowed(const void *address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    uintptr_t wanted = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start, end;
+        char dash;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> start >> dash >> end && dash == '-')
+            inside = start <= wanted && wanted < end;
+        else if (inside && line.compare(0, 12, "THPeligible:") == 0)
+            return line.find('1') != std::string::npos;
+    }
+    return false;
+}
+
+bool systemHasHugePages()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return std::getline(setting, modes) && modes.find("[never]") == std::string::npos;
+}
+
+TEST(SlabPool, ALargeBlockIsRegionsOfItsOwnBackedByHugePagesAndGoesBackWhole)
+{
+    oSlabPool pool;
+    void *small = pool.take(64);
+    const size_t size = oSlabPool::cLargeBlock * 3;
+    void *large = pool.take(size);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % alignof(std::max_align_t), 0u);
+    EXPECT_GE(oSlabPool::sizeOf(large), size);
+    EXPECT_TRUE(pool.owns(large));
+    EXPECT_TRUE(pool.owns(static_cast<char *>(large) + size - 1));
+    EXPECT_EQ(pool.regionCount(), 1u);
+    if (systemHasHugePages()) {
+        EXPECT_TRUE(hugePagesAllowed(large));
+    }
+    fill(large, size, 5);
+    EXPECT_TRUE(holds(large, size, 5));
+    pool.give(large);
+    EXPECT_FALSE(pool.owns(large));
+    EXPECT_FALSE(pool.owns(static_cast<char *>(large) + size - 1));
+    EXPECT_TRUE(pool.owns(small));
+    pool.give(small);
+}
+
 TEST(SlabPool, AfterItsFirstRegionThePoolGetsEachRegionsPagesAtOnce)
 {
     // Whether the system can be asked for a range's pages in one call.
@@ -210,10 +264,13 @@ TEST_P(MemoryManagerResize, ARefusedResizeKeepsTheBlock)
     oMemoryManager::free(block);
 }
 
-// Within a class, from one class to another, from the classes to the C heap and back.
+// Within a class, from one class to another, from the classes to the C heap and back, and to and
+// from large blocks.
 INSTANTIATE_TEST_SUITE_P(EverySize, MemoryManagerResize,
                          ::testing::Values(ResizeCase{0, 16}, ResizeCase{10, 16}, ResizeCase{64, 128},
                                            ResizeCase{300, 20}, ResizeCase{1000, 1025}, ResizeCase{1025, 5000},
-                                           ResizeCase{5000, 100}, ResizeCase{100, 100000}));
+                                           ResizeCase{5000, 100}, ResizeCase{100, 100000},
+                                           ResizeCase{100000, 3 << 20}, ResizeCase{2000, 2 << 20},
+                                           ResizeCase{3 << 20, 5 << 20}, ResizeCase{3 << 20, 100}));
 
 } // namespace
