@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -16,7 +17,6 @@
 
 namespace fs = std::filesystem;
 
-const char *const Driver::cCustomers = "customers";
 const char *const Driver::cInvoices = "invoices";
 
 namespace {
@@ -30,8 +30,16 @@ const std::vector<std::string> cSystems = {cOwn, cLimit, "sqlite", "sqlite-defau
 
 // Sizes from this one on are held to the targets; smaller ones take too little time to judge.
 const uint32_t cTargetsFrom = 100000;
+// Time per object at the largest size over the smallest: at most this, and at most this multiple
+// of the limit's own growth where the limit walks.
 const double cScalingTarget = 1.5;
+const double cScalingOverLimit = 1.2;
 const double cHeapMargin = 1.1;
+// Page faults per customer loaded in a fresh process, as a multiple of SQLite's.
+const double cFaultsOverSqlite = 1.5;
+
+// The text of a cell that has no value, in the table and in the CSV file.
+const char *const cNone = "-";
 
 double perObjectMicroseconds(double seconds, uint32_t size)
 {
@@ -61,7 +69,51 @@ std::string number(double value, const char *format = "%.2f")
 // A target as the table shows it: the multiple, or a dash where none applies.
 std::string target(double multiple)
 {
-    return multiple > 0 ? number(multiple, "%g") : "-";
+    return multiple > 0 ? number(multiple, "%g") : cNone;
+}
+
+// A verdict from the names of the targets missed.
+std::string verdict(const std::vector<std::string> &missed)
+{
+    if (missed.empty())
+        return "met";
+    std::string text = "NOT met:";
+    for (size_t i = 0; i < missed.size(); ++i)
+        text += (i == 0 ? " " : ", ") + missed[i];
+    return text;
+}
+
+// The scenario whose fresh process loads every customer: the row of the memory targets.
+size_t freshLoad()
+{
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t scenario = 0; scenario < all.size(); ++scenario)
+        if (all[scenario].action == Action::load && all[scenario].fresh)
+            return scenario;
+    throw std::logic_error("no fresh load among the scenarios");
+}
+
+// The scenario whose limit shows how a plain walk grows for the scenario: the one of the same
+// action that starts with the database open, since a fresh process's opening, a fixed cost, is
+// most of a small walk's time and would bend its growth.
+size_t walkOf(size_t scenario)
+{
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t walk = 0; walk < all.size(); ++walk)
+        if (!all[walk].fresh && all[walk].action == all[scenario].action)
+            return walk;
+    return scenario;
+}
+
+// A field of a CSV row, quoted when it holds a comma or a quote.
+std::string csvField(const std::string &text)
+{
+    if (text.find_first_of(",\"\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
 } // namespace
@@ -77,7 +129,7 @@ bool Driver::Key::operator<(const Key &other) const
 
 Driver::Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs,
                uint64_t heldCustomerBytes)
-    : work(workDirectory), sizes(sizes), runs(runs), heldCustomerBytes(heldCustomerBytes)
+    : work(workDirectory), sizes(sizes), runs(runs), heldCustomerBytes(heldCustomerBytes), firstTouch{0, 0}
 {
 }
 
@@ -131,14 +183,34 @@ void Driver::record(const Report &report, uint32_t size, const std::string &syst
         runs.heapStart.push_back(report.at("heapStart" + index));
         runs.heap.push_back(report.at("heap" + index));
         runs.mapped.push_back(report.at("mapped" + index));
+        runs.faults.push_back(report.at("faults" + index));
         auto bytes = report.find("bytes" + index);
         if (bytes != report.end())
             runs.bytes = uint64_t(bytes->second);
     }
 }
 
+void Driver::checkResults(uint32_t size) const
+{
+    for (size_t scenario = 0; scenario < scenarios().size(); ++scenario) {
+        uint64_t own = runsOf(scenario, size, cOwn)->results.back();
+        for (const std::string &system : cSystems) {
+            const Runs *found = runsOf(scenario, size, system);
+            if (found && found->results.back() != own)
+                throw std::runtime_error(std::string("results differ in ") + scenarios()[scenario].name + " at N = " +
+                                         std::to_string(size) + ": " + cOwn + " " + std::to_string(own) + ", " +
+                                         system + " " + std::to_string(found->results.back()));
+        }
+    }
+}
+
 void Driver::runAll()
 {
+    firstTouch = measureFirstTouch();
+    std::printf("First touch of a new page on this machine: %.2f us per %zu-byte page (fresh anonymous memory,\n"
+                "one byte written per page, the median of five probes).\n",
+                firstTouch.microseconds, firstTouch.pageBytes);
+    std::fflush(stdout);
     const std::vector<Scenario> &all = scenarios();
     for (uint32_t size : sizes) {
         std::cerr << "N = " << size << ", run" << std::flush;
@@ -150,16 +222,15 @@ void Driver::runAll()
                 std::string invoices = work + "/" + system + "-invoices";
                 makeEmptyDirectory(customers);
                 makeEmptyDirectory(invoices);
-                record(runChild(system, cCustomers, size, customers), size, system);
-                record(runChild(system, cInvoices, size, invoices), size, system);
+                runChild(system, cInvoices, size, invoices);
                 for (size_t scenario = 0; scenario < all.size(); ++scenario)
-                    if (all[scenario].fresh)
-                        record(runChild(system, std::to_string(scenario), size,
-                                        all[scenario].onInvoices() ? invoices : customers),
-                               size, system);
+                    record(runChild(system, std::to_string(scenario), size,
+                                    all[scenario].onInvoices() ? invoices : customers),
+                           size, system);
                 fs::remove_all(customers);
                 fs::remove_all(invoices);
             }
+            checkResults(size);
         }
         std::cerr << std::endl;
     }
@@ -180,23 +251,13 @@ double Driver::seconds(size_t scenario, uint32_t size, const std::string &system
     return found ? middleOf(found->seconds) : 0;
 }
 
-double Driver::bestSqlite(size_t scenario, uint32_t size) const
+const std::string &Driver::bestSqlite(size_t scenario, uint32_t size) const
 {
-    double best = seconds(scenario, size, cSqlites.front());
+    const std::string *best = &cSqlites.front();
     for (const std::string &sqlite : cSqlites)
-        best = std::min(best, seconds(scenario, size, sqlite));
-    return best;
-}
-
-bool Driver::resultsAgree(size_t scenario, uint32_t size) const
-{
-    uint64_t own = runsOf(scenario, size, cOwn)->results.front();
-    for (const std::string &system : cSystems)
-        if (const Runs *found = runsOf(scenario, size, system))
-            for (uint64_t result : found->results)
-                if (result != own)
-                    return false;
-    return true;
+        if (seconds(scenario, size, sqlite) < seconds(scenario, size, *best))
+            best = &sqlite;
+    return *best;
 }
 
 double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &system) const
@@ -210,43 +271,66 @@ double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &
     return middleOf(added);
 }
 
+double Driver::faultsPerObject(size_t scenario, uint32_t size, const std::string &system) const
+{
+    const Runs *found = runsOf(scenario, size, system);
+    return found ? middleOf(found->faults) / size : 0;
+}
+
+Driver::Row Driver::row(size_t scenario, uint32_t size) const
+{
+    const Scenario &about = scenarios()[scenario];
+    Row row;
+    row.sqlite = bestSqlite(scenario, size);
+    row.own = seconds(scenario, size, cOwn);
+    row.limit = seconds(scenario, size, cLimit);
+    row.bestSqlite = seconds(scenario, size, row.sqlite);
+    row.ownFaults = faultsPerObject(scenario, size, cOwn);
+    row.sqliteFaults = faultsPerObject(scenario, size, row.sqlite);
+    row.ownHeap = heapPerObject(scenario, size, cOwn);
+    row.verdict = cNone;
+    if (size >= cTargetsFrom && (about.limitTarget > 0 || about.sqliteTarget > 0)) {
+        std::vector<std::string> missed;
+        if (about.limitTarget > 0 && row.own > about.limitTarget * row.limit)
+            missed.push_back("x limit");
+        if (about.sqliteTarget > 0 && row.own > about.sqliteTarget * row.bestSqlite)
+            missed.push_back("x SQLite");
+        row.verdict = verdict(missed);
+    }
+    return row;
+}
+
 void Driver::printScenarios() const
 {
-    std::printf("\nMedian of %u runs per cell; times in milliseconds. The scenarios of a database run in turn in\n"
-                "the process that made it; \"reopen\" scenarios each in a new process, whose time includes the\n"
-                "open. limit: a plain loop over this engine's mapped records (count: read the field and compare;\n"
-                "load: one allocation and a copy of the members per object). SQLite: journal_mode=OFF,\n"
-                "synchronous=OFF; default: its default settings; mmap: as the first, with the whole file mapped.\n"
-                "x limit = tessdb / limit; x SQLite = tessdb / the best of the three SQLite settings; target: the\n"
-                "largest of each allowed, held from N = %u on. Heap and mapped: this engine's peaks, in MB.\n\n",
+    std::printf("\nMedian of %u runs per cell; times in milliseconds. Each scenario runs in a new process: \"reopen\"\n"
+                "scenarios time the opening with the rest; the others open the database and read it once first.\n"
+                "limit: plain loops over this engine's slot records and images where its files are mapped (count:\n"
+                "read the field and compare; load: each object in one block of an arena touched beforehand).\n"
+                "SQLite: journal_mode=OFF, synchronous=OFF; default: its default settings; mmap: as the first,\n"
+                "with the whole file mapped. x limit = tessdb / limit; x SQLite = tessdb / the best of the three\n"
+                "SQLite settings; target: the largest of each allowed, held from N = %u on. flt/obj: page\n"
+                "faults per object of tessdb and of the best SQLite setting; heap B/obj: the heap tessdb added,\n"
+                "per object. Every system's result was checked equal to tessdb's.\n\n",
                 runs, cTargetsFrom);
-    std::printf("%-30s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %-6s %s\n", "scenario", "N", "tessdb",
-                "limit", "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "heap", "mapped",
-                "result", "verdict");
+    std::printf("%-30s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %7s  %s\n", "scenario", "N", "tessdb", "limit",
+                "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "flt/obj", "SQL flt",
+                "B/obj", "verdict");
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
-        const Scenario &row = all[scenario];
+        const Scenario &about = all[scenario];
         if (sizes.size() > 1)
             std::printf("\n");
         for (uint32_t size : sizes) {
-            double own = seconds(scenario, size, cOwn);
-            double limit = seconds(scenario, size, cLimit);
-            double best = bestSqlite(scenario, size);
-            const Runs &ownRuns = *runsOf(scenario, size, cOwn);
-            std::string verdict = "-";
-            if (size >= cTargetsFrom) {
-                bool limitMet = !row.hasLimit() || own <= row.limitTarget * limit;
-                bool sqliteMet = row.sqliteTarget == 0 || own <= row.sqliteTarget * best;
-                verdict = limitMet && sqliteMet ? "met" : "NOT met";
-            }
-            std::printf("%-30s %8u %9.2f %9s %7s %9.2f %9.2f %9.2f %8.2f %9s %7.3f %7.1f %7.1f %-6s %s\n", row.name,
-                        size, own * 1e3, row.hasLimit() ? number(limit * 1e3).c_str() : "-",
-                        row.hasLimit() ? number(own / limit).c_str() : "-", seconds(scenario, size, "sqlite") * 1e3,
-                        seconds(scenario, size, "sqlite-default") * 1e3, seconds(scenario, size, "sqlite-mmap") * 1e3,
-                        own / best, (target(row.limitTarget) + ", " + target(row.sqliteTarget)).c_str(),
-                        perObjectMicroseconds(own, size), megabytes(middleOf(ownRuns.heap)),
-                        megabytes(middleOf(ownRuns.mapped)), resultsAgree(scenario, size) ? "agree" : "DIFFER",
-                        verdict.c_str());
+            Row cells = row(scenario, size);
+            std::printf("%-30s %8u %9.2f %9s %7s %9.2f %9.2f %9.2f %8.2f %9s %7.3f %7.3f %7.3f %7.1f  %s\n",
+                        about.name, size, cells.own * 1e3,
+                        about.hasLimit() ? number(cells.limit * 1e3).c_str() : cNone,
+                        about.hasLimit() ? number(cells.own / cells.limit).c_str() : cNone,
+                        seconds(scenario, size, "sqlite") * 1e3, seconds(scenario, size, "sqlite-default") * 1e3,
+                        seconds(scenario, size, "sqlite-mmap") * 1e3, cells.own / cells.bestSqlite,
+                        (target(about.limitTarget) + ", " + target(about.sqliteTarget)).c_str(),
+                        perObjectMicroseconds(cells.own, size), cells.ownFaults, cells.sqliteFaults, cells.ownHeap,
+                        cells.verdict.c_str());
         }
     }
 }
@@ -255,48 +339,80 @@ void Driver::printScaling() const
 {
     uint32_t smallest = sizes.front();
     uint32_t largest = sizes.back();
-    std::printf("\nTime per object of tessdb at N = %u against N = %u (target <= %.1f):\n", largest, smallest,
-                cScalingTarget);
+    std::printf("\nGrowth of the time per object from N = %u to N = %u: tessdb's (target <= %.1f), the limit's\n"
+                "(its walk with the database open, for the reopen rows too), and tessdb's over the limit's\n"
+                "(target <= %.1f):\n",
+                smallest, largest, cScalingTarget, cScalingOverLimit);
+    std::printf("  %-30s %7s %7s %7s  %s\n", "scenario", "tessdb", "limit", "over", "verdict");
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
-        double growth = perObjectMicroseconds(seconds(scenario, largest, cOwn), largest) /
-                        perObjectMicroseconds(seconds(scenario, smallest, cOwn), smallest);
-        std::printf("  %-30s %6.2f  %s\n", all[scenario].name, growth, growth <= cScalingTarget ? "met" : "NOT met");
+        auto growth = [&](size_t row, const char *system) {
+            return perObjectMicroseconds(seconds(row, largest, system), largest) /
+                   perObjectMicroseconds(seconds(row, smallest, system), smallest);
+        };
+        double own = growth(scenario, cOwn);
+        std::vector<std::string> missed;
+        if (own > cScalingTarget)
+            missed.push_back("growth");
+        std::string limit = cNone;
+        std::string over = cNone;
+        if (all[scenario].hasLimit()) {
+            double limitGrowth = growth(walkOf(scenario), cLimit);
+            limit = number(limitGrowth);
+            over = number(own / limitGrowth);
+            if (own > cScalingOverLimit * limitGrowth)
+                missed.push_back("over the limit's");
+        }
+        std::printf("  %-30s %7.2f %7s %7s  %s\n", all[scenario].name, own, limit.c_str(), over.c_str(),
+                    verdict(missed).c_str());
     }
 }
 
 void Driver::printMemory() const
 {
-    std::printf("\nPeak memory while the scenario ran (median, MB): heap (anonymous pages) and mapped files;\n"
-                "heap B/obj: the peak heap over the heap at the scenario's start, divided by N; file B/obj: growth\n"
-                "of the database files over the empty database, divided by N.\n");
-    std::printf("%-30s %-15s %8s %9s %9s %11s %11s\n", "scenario", "system", "N", "heap", "mapped", "heap B/obj",
-                "file B/obj");
+    std::printf("\nMemory while the scenario ran, per system (median): heap, the peak of anonymous pages in MB;\n"
+                "flt/obj, page faults (minor and major) per object, each about the first touch above; tessdb's\n"
+                "mapped files at their peak in MB, and for creating, the growth of its files per object in bytes.\n");
+    std::printf("%-30s %8s", "", "");
+    for (const std::string &system : cSystems)
+        std::printf(" %17s", system.c_str());
+    std::printf(" %8s %9s\n", "tessdb", "tessdb");
+    std::printf("%-30s %8s", "scenario", "N");
+    for (size_t system = 0; system < cSystems.size(); ++system)
+        std::printf(" %8s %8s", "heap", "flt/obj");
+    std::printf(" %8s %9s\n", "mapped", "file B/obj");
     const std::vector<Scenario> &all = scenarios();
-    size_t freshLoad = 0;
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
-        const Scenario &row = all[scenario];
-        if (row.action == Action::load && row.fresh)
-            freshLoad = scenario;
-        if (row.action != Action::create && !(row.action == Action::load && row.fresh))
-            continue;
-        for (uint32_t size : sizes)
+        if (sizes.size() > 1)
+            std::printf("\n");
+        for (uint32_t size : sizes) {
+            std::printf("%-30s %8u", all[scenario].name, size);
             for (const std::string &system : cSystems)
-                if (const Runs *found = runsOf(scenario, size, system)) {
-                    std::string fileBytes = row.action == Action::create ? number(double(found->bytes) / size, "%.1f")
-                                                                          : "-";
-                    std::printf("%-30s %-15s %8u %9.1f %9.1f %11.1f %11s\n", row.name, system.c_str(), size,
-                                megabytes(middleOf(found->heap)), megabytes(middleOf(found->mapped)),
-                                heapPerObject(scenario, size, system), fileBytes.c_str());
-                }
+                if (const Runs *found = runsOf(scenario, size, system))
+                    std::printf(" %8.1f %8.3f", megabytes(middleOf(found->heap)),
+                                faultsPerObject(scenario, size, system));
+                else
+                    std::printf(" %8s %8s", cNone, cNone);
+            const Runs &own = *runsOf(scenario, size, cOwn);
+            std::string fileBytes =
+                all[scenario].action == Action::create ? number(double(own.bytes) / size, "%.1f") : cNone;
+            std::printf(" %8.1f %9s\n", megabytes(middleOf(own.mapped)), fileBytes.c_str());
+        }
     }
+    size_t load = freshLoad();
     uint32_t largest = sizes.back();
-    double held = heapPerObject(freshLoad, largest, cOwn);
+    double held = heapPerObject(load, largest, cOwn);
     double allowed = double(heldCustomerBytes) * cHeapMargin;
     std::printf("\nHeap per loaded customer of tessdb at N = %u (%s): %.1f bytes, target <= %.1f (the object and its\n"
                 "three 64-byte string buffers, %llu bytes, plus %.0f%%): %s\n",
-                largest, all[freshLoad].name, held, allowed, static_cast<unsigned long long>(heldCustomerBytes),
+                largest, all[load].name, held, allowed, static_cast<unsigned long long>(heldCustomerBytes),
                 (cHeapMargin - 1) * 100, held <= allowed ? "met" : "NOT met");
+    Row cells = row(load, largest);
+    double ratio = cells.ownFaults / cells.sqliteFaults;
+    std::printf("Page faults per loaded customer at N = %u (%s): tessdb %.3f, SQLite (%s, its best setting\n"
+                "there) %.3f: %.2fx, target <= %.1fx: %s\n",
+                largest, all[load].name, cells.ownFaults, cells.sqlite.c_str(), cells.sqliteFaults, ratio,
+                cFaultsOverSqlite, ratio <= cFaultsOverSqlite ? "met" : "NOT met");
 }
 
 void Driver::printTable() const
@@ -304,4 +420,26 @@ void Driver::printTable() const
     printScenarios();
     printScaling();
     printMemory();
+}
+
+void Driver::writeCsv(const std::string &path) const
+{
+    std::ofstream csv(path);
+    csv << "scenario,n,tessdb_ms,sqlite_best_ms,x_sqlite,limit_ms,x_limit,tessdb_faults_per_object,"
+           "sqlite_faults_per_object,tessdb_heap_bytes_per_object,first_touch_us,sqlite_best_setting,verdict\n";
+    const std::vector<Scenario> &all = scenarios();
+    for (size_t scenario = 0; scenario < all.size(); ++scenario)
+        for (uint32_t size : sizes) {
+            Row cells = row(scenario, size);
+            bool limited = all[scenario].hasLimit();
+            csv << csvField(all[scenario].name) << ',' << size << ',' << number(cells.own * 1e3, "%.6g") << ','
+                << number(cells.bestSqlite * 1e3, "%.6g") << ',' << number(cells.own / cells.bestSqlite, "%.4g") << ','
+                << (limited ? number(cells.limit * 1e3, "%.6g") : cNone) << ','
+                << (limited ? number(cells.own / cells.limit, "%.4g") : cNone) << ','
+                << number(cells.ownFaults, "%.6g") << ',' << number(cells.sqliteFaults, "%.6g") << ','
+                << number(cells.ownHeap, "%.6g") << ',' << number(firstTouch.microseconds, "%.4g") << ','
+                << cells.sqlite << ',' << csvField(cells.verdict) << '\n';
+        }
+    if (!csv.flush())
+        throw std::runtime_error("cannot write " + path);
 }

@@ -1,6 +1,5 @@
 #include "LimitWorkload.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,43 +13,62 @@ namespace {
     throw std::runtime_error("limit: a record is not as the engine writes it");
 }
 
-// The records of one class of the open database, seen where they lie in the data file.
+template <class T> T valueAt(const char *bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The stored slot record: the used byte, then the data segment, the image's offset and its length.
+const size_t cSlotBytes = 20;
+const size_t cUsedAt = 0;
+const size_t cSegmentAt = 4;
+const size_t cOffsetAt = 8;
+const size_t cLengthAt = 12;
+
+// An image in the data file, at least as long as its class's fixed area.
+struct Image {
+    const char *bytes;
+    uint32_t length;
+
+    // A value of the fixed area.
+    template <class T> T at(uint32_t offset) const { return valueAt<T>(bytes + offset); }
+};
+
+// The records of one class of the open database, where the engine has its files mapped.
 class MappedClass {
 public:
     MappedClass(const d_Database &database, const char *className)
-        : storage(database.storage), cls(oInterfaceManager::searchInterface(database.getDomain(), className)),
-          table(0), slotCount(0)
+        : cls(oInterfaceManager::searchInterface(database.getDomain(), className)), slotRecords(nullptr),
+          slotCount(0), images(nullptr), imageBytes(0)
     {
-        if (!storage || !cls)
-            throw std::runtime_error(std::string("limit: no class ") + className);
-        table = oInterfaceManager::getRefId(cls->getId());
-        if (!storage->countRecords(table, slotCount))
-            throw std::runtime_error(std::string("limit: no table of ") + className);
+        const oStorage *storage = database.storage;
+        const oRefRecord *first = nullptr;
+        if (!storage || !cls || !storage->viewSlots(oInterfaceManager::getRefId(cls->getId()), first, slotCount) ||
+            !storage->viewImages(0, images, imageBytes))
+            throw std::runtime_error(std::string("limit: no records of ") + className);
+        slotRecords = reinterpret_cast<const char *>(first);
     }
 
     uint16_t classId() const { return cls->getId(); }
     uint32_t slots() const { return slotCount; }
-    // Shows the slot's record; false for a slot that holds none.
-    bool view(uint32_t slot, oRecordView &record) const
+    // The image of the object in the slot, which lies below slots(); false for a slot that holds
+    // none.
+    bool image(uint32_t slot, Image &found) const
     {
-        if (!storage->viewRecord(table, slot, record))
+        const char *record = slotRecords + slot * cSlotBytes;
+        if (record[cUsedAt] == 0)
             return false;
-        if (record.getLength() < cls->getStreamSize())
+        uint32_t offset = valueAt<uint32_t>(record + cOffsetAt);
+        uint32_t length = valueAt<uint32_t>(record + cLengthAt);
+        if (valueAt<uint32_t>(record + cSegmentAt) != 0 || offset > imageBytes || length > imageBytes - offset ||
+            length < cls->getStreamSize())
             damaged();
+        found = Image{images + offset, length};
         return true;
     }
-    // The used slots, in slot order: what a walk over every object visits.
-    std::vector<uint32_t> usedSlots() const
-    {
-        std::vector<uint32_t> used;
-        used.reserve(slotCount);
-        oRecordView record;
-        for (uint32_t slot = 0; slot < slotCount; ++slot)
-            if (view(slot, record))
-                used.push_back(slot);
-        return used;
-    }
-    // Where the member's slot lies in a record, which view has checked to hold the fixed area.
+    // Where the member's slot lies in the fixed area.
     uint32_t offsetOf(const char *memberName, oMember::types type) const
     {
         oMember *member = cls->searchMember(memberName);
@@ -60,37 +78,30 @@ public:
     }
 
 private:
-    oStorage *storage;
     oInterface *cls;
-    uint16_t table;
+    const char *slotRecords;
     uint32_t slotCount;
+    const char *images;
+    uint32_t imageBytes;
 };
 
-template <class T> T fieldAt(const oRecordView &record, uint32_t offset)
-{
-    T value;
-    std::memcpy(&value, record.getData(offset), sizeof value);
-    return value;
-}
-
-// A variable-length block of a record, found through its descriptor.
+// A variable-length block of an image, found through its descriptor in the fixed area.
 struct Block {
     const char *bytes;
     uint32_t length;
 
-    Block(const oRecordView &record, uint32_t descriptor)
-        : bytes(nullptr), length(fieldAt<uint32_t>(record, descriptor + 4))
+    Block(const Image &image, uint32_t descriptor) : bytes(nullptr), length(image.at<uint32_t>(descriptor + 4))
     {
-        uint32_t offset = fieldAt<uint32_t>(record, descriptor);
-        if (offset > record.getLength() || length > record.getLength() - offset)
+        uint32_t offset = image.at<uint32_t>(descriptor);
+        if (offset > image.length || length > image.length - offset)
             damaged();
-        bytes = record.getData(offset);
+        bytes = image.bytes + offset;
     }
     // Characters of a string block, which holds them and a NUL.
     uint32_t characters() const { return length > 0 ? length - 1 : 0; }
 };
 
-// A customer made in one allocation: its fixed members, then its three strings, each with a NUL.
+// A customer made in one block: its fixed members, then its three strings, each with a NUL.
 struct FlatCustomer {
     int16_t age;
     uint32_t code;
@@ -106,30 +117,9 @@ struct FlatInvoice {
     const FlatCustomer *customer;
 };
 
-// The blocks made by one scenario, released when it ends.
-class Made {
-public:
-    Made() = default;
-    Made(const Made &) = delete;
-    Made &operator=(const Made &) = delete;
-    ~Made()
-    {
-        for (void *block : blocks)
-            std::free(block);
-    }
-    void reserve(size_t count) { blocks.reserve(count); }
-    void *block(size_t size)
-    {
-        void *made = std::malloc(size);
-        if (!made)
-            throw std::runtime_error("limit: no memory");
-        blocks.push_back(made);
-        return made;
-    }
-
-private:
-    std::vector<void *> blocks;
-};
+// The most a customer's block holds: the texts the benchmark gives it, each with its NUL.
+const size_t cMostCustomerBytes = sizeof(FlatCustomer) + sizeof(CustomerRow::name) + sizeof(CustomerRow::surname) +
+                                  sizeof(CustomerRow::notes);
 
 // Copies a string block's characters and ends them with a NUL.
 char *copyText(char *to, const Block &text)
@@ -147,13 +137,13 @@ struct CustomerRecords : MappedClass {
     {
     }
 
-    uint32_t codeOf(const oRecordView &record) const { return fieldAt<uint32_t>(record, code); }
-    const FlatCustomer *make(const oRecordView &record, Made &made) const
+    uint32_t codeOf(const Image &image) const { return image.at<uint32_t>(code); }
+    const FlatCustomer *make(const Image &image, Arena &arena) const
     {
-        Block nameText(record, name), surnameText(record, surname), notesText(record, notes);
+        Block nameText(image, name), surnameText(image, surname), notesText(image, notes);
         size_t textBytes = size_t(nameText.characters()) + surnameText.characters() + notesText.characters() + 3;
-        FlatCustomer *customer = static_cast<FlatCustomer *>(made.block(sizeof(FlatCustomer) + textBytes));
-        *customer = FlatCustomer{fieldAt<int16_t>(record, age), codeOf(record), nameText.characters(),
+        FlatCustomer *customer = static_cast<FlatCustomer *>(arena.take(sizeof(FlatCustomer) + textBytes));
+        *customer = FlatCustomer{image.at<int16_t>(age), codeOf(image), nameText.characters(),
                                  surnameText.characters(), notesText.characters()};
         char *text = reinterpret_cast<char *>(customer + 1);
         copyText(copyText(copyText(text, nameText), surnameText), notesText);
@@ -170,71 +160,91 @@ struct InvoiceRecords : MappedClass {
     {
     }
 
-    // The slot of the invoice's customer; false for an invoice without one.
-    bool customerSlot(const oRecordView &record, const CustomerRecords &customers, uint32_t &slot) const
+    // The image of the invoice's customer; false for an invoice without one.
+    bool customerOf(const Image &invoice, const CustomerRecords &customers, uint32_t &slot, Image &customer) const
     {
-        oObjectId customer = fieldAt<oObjectId>(record, ownCustomer);
-        if (!customer.isSet())
+        oObjectId named = invoice.at<oObjectId>(ownCustomer);
+        if (!named.isSet())
             return false;
-        if (customer.classId != customers.classId())
+        slot = named.objectNumber;
+        if (named.classId != customers.classId() || slot >= customers.slots() || !customers.image(slot, customer))
             damaged();
-        slot = customer.objectNumber;
         return true;
     }
 
     uint32_t number, ownCustomer;
 };
 
-// Loads the invoices of the slots, in that order, each with its customer, made once.
-uint64_t walkInvoices(const InvoiceRecords &invoices, const CustomerRecords &customers,
-                      const std::vector<uint32_t> &slots)
-{
-    uint64_t sum = 0;
-    Made made;
-    made.reserve(slots.size() + customers.slots());
-    std::vector<const FlatCustomer *> customerOfSlot(customers.slots(), nullptr);
-    oRecordView invoiceRecord, customerRecord;
-    for (uint32_t slot : slots) {
-        uint32_t customerSlot;
-        if (!invoices.view(slot, invoiceRecord) || !invoices.customerSlot(invoiceRecord, customers, customerSlot) ||
-            customerSlot >= customerOfSlot.size())
+// Makes invoices, each with its customer, made once however many invoices name it.
+class InvoiceWalk {
+public:
+    InvoiceWalk(const d_Database &database, Arena &arena)
+        : invoices(database), customers(database), arena(arena),
+          customerOfSlot(arena.array<const FlatCustomer *>(customers.slots())), sum(0)
+    {
+    }
+
+    void make(const Image &invoiceImage)
+    {
+        uint32_t slot;
+        Image customerImage;
+        if (!invoices.customerOf(invoiceImage, customers, slot, customerImage))
             damaged();
-        const FlatCustomer *&customer = customerOfSlot[customerSlot];
-        if (!customer) {
-            if (!customers.view(customerSlot, customerRecord))
-                damaged();
-            customer = customers.make(customerRecord, made);
-        }
-        FlatInvoice *invoice = static_cast<FlatInvoice *>(made.block(sizeof(FlatInvoice)));
-        *invoice = FlatInvoice{fieldAt<uint32_t>(invoiceRecord, invoices.number), customer};
+        const FlatCustomer *&customer = customerOfSlot[slot];
+        if (!customer)
+            customer = customers.make(customerImage, arena);
+        FlatInvoice *invoice = static_cast<FlatInvoice *>(arena.take(sizeof(FlatInvoice)));
+        *invoice = FlatInvoice{invoiceImage.at<uint32_t>(invoices.number), customer};
         sum += invoiceSum(invoice->number, invoice->customer->sum());
     }
-    return sum;
-}
+
+    InvoiceRecords invoices;
+    CustomerRecords customers;
+    Arena &arena;
+    const FlatCustomer **customerOfSlot;
+    uint64_t sum;
+};
 
 } // namespace
+
+void LimitWorkload::prepareWalk(uint64_t customers, uint64_t invoices)
+{
+    // Each customer: its block, and its place in a walk's table of customers by slot; each
+    // invoice: its block, and its place in a walk's list of used slots. A page more for the
+    // tables' rounding.
+    auto rounded = [](size_t bytes) { return (bytes + Arena::cAlignment - 1) / Arena::cAlignment * Arena::cAlignment; };
+    size_t bytes = customers * (rounded(cMostCustomerBytes) + sizeof(const FlatCustomer *)) +
+                   invoices * (rounded(sizeof(FlatInvoice)) + sizeof(uint32_t)) + 4096;
+    arena.reset(new Arena(bytes));
+}
+
+Arena &LimitWorkload::readied()
+{
+    if (!arena)
+        throw std::runtime_error("limit: no arena readied for the walk");
+    return *arena;
+}
 
 uint64_t LimitWorkload::countCustomersWithCode(uint32_t code)
 {
     CustomerRecords customers(database);
     uint64_t count = 0;
-    oRecordView record;
+    Image image;
     for (uint32_t slot = 0; slot < customers.slots(); ++slot)
-        if (customers.view(slot, record) && customers.codeOf(record) == code)
+        if (customers.image(slot, image) && customers.codeOf(image) == code)
             ++count;
     return count;
 }
 
 uint64_t LimitWorkload::readAllCustomers()
 {
+    Arena &memory = readied();
     CustomerRecords customers(database);
     uint64_t sum = 0;
-    Made made;
-    made.reserve(customers.slots());
-    oRecordView record;
+    Image image;
     for (uint32_t slot = 0; slot < customers.slots(); ++slot)
-        if (customers.view(slot, record))
-            sum += customers.make(record, made)->sum();
+        if (customers.image(slot, image))
+            sum += customers.make(image, memory)->sum();
     return sum;
 }
 
@@ -243,29 +253,38 @@ uint64_t LimitWorkload::countInvoicesOfCode(uint32_t code)
     InvoiceRecords invoices(database);
     CustomerRecords customers(database);
     uint64_t count = 0;
-    oRecordView invoiceRecord, customerRecord;
-    for (uint32_t slot = 0; slot < invoices.slots(); ++slot) {
-        uint32_t customerSlot;
-        if (invoices.view(slot, invoiceRecord) && invoices.customerSlot(invoiceRecord, customers, customerSlot) &&
-            customers.view(customerSlot, customerRecord) && customers.codeOf(customerRecord) == code)
+    Image invoice, customer;
+    uint32_t customerSlot;
+    for (uint32_t slot = 0; slot < invoices.slots(); ++slot)
+        if (invoices.image(slot, invoice) && invoices.customerOf(invoice, customers, customerSlot, customer) &&
+            customers.codeOf(customer) == code)
             ++count;
-    }
     return count;
 }
 
 uint64_t LimitWorkload::joinInvoices()
 {
-    InvoiceRecords invoices(database);
-    return walkInvoices(invoices, CustomerRecords(database), invoices.usedSlots());
+    InvoiceWalk walk(database, readied());
+    Image invoice;
+    for (uint32_t slot = 0; slot < walk.invoices.slots(); ++slot)
+        if (walk.invoices.image(slot, invoice))
+            walk.make(invoice);
+    return walk.sum;
 }
 
 uint64_t LimitWorkload::visitInvoices(const std::vector<uint32_t> &positions)
 {
-    InvoiceRecords invoices(database);
-    std::vector<uint32_t> used = invoices.usedSlots();
-    std::vector<uint32_t> slots;
-    slots.reserve(positions.size());
-    for (uint32_t position : positions)
-        slots.push_back(used.at(position));
-    return walkInvoices(invoices, CustomerRecords(database), slots);
+    InvoiceWalk walk(database, readied());
+    uint32_t *used = walk.arena.array<uint32_t>(walk.invoices.slots());
+    uint32_t usedCount = 0;
+    Image invoice;
+    for (uint32_t slot = 0; slot < walk.invoices.slots(); ++slot)
+        if (walk.invoices.image(slot, invoice))
+            used[usedCount++] = slot;
+    for (uint32_t position : positions) {
+        if (position >= usedCount || !walk.invoices.image(used[position], invoice))
+            damaged();
+        walk.make(invoice);
+    }
+    return walk.sum;
 }

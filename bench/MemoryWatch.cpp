@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -64,4 +65,12 @@ MemoryWatch::Kilobytes MemoryWatch::peaks()
 {
     take(now());
     return Kilobytes{peakHeap.load(), peakMapped.load()};
+}
+
+uint64_t MemoryWatch::pageFaults()
+{
+    struct rusage usage;
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return uint64_t(usage.ru_minflt) + uint64_t(usage.ru_majflt);
 }

@@ -24,6 +24,9 @@ public:
     Kilobytes restart();
     // The peaks since the last restart, what the process holds now included.
     Kilobytes peaks();
+    // Page faults of this process so far, minor and major: each first touch of a page of new
+    // memory, or of a mapped file's page not yet in the process's page tables, is one.
+    static uint64_t pageFaults();
 
 private:
     static Kilobytes now();

@@ -11,8 +11,9 @@ enum class Action { create, count, load, modify, path, join, visitInOrder, visit
 struct Scenario {
     const char *name;
     Action action;
-    // Runs in a new process that opens the database, the opening timed with the rest; otherwise
-    // in turn with the other scenarios of its database in the process that made it.
+    // Runs in a new process that opens the database, the opening timed with the rest; otherwise in
+    // a new process that has opened the database and read it once before the clock starts (see
+    // Driver.h), creating in one that has opened the empty database.
     bool fresh;
     // The most this engine's time may be, as a multiple of the limit's and of the best SQLite
     // settings' time; 0 where no such target applies.
@@ -22,7 +23,7 @@ struct Scenario {
     // Whether the scenario works on the invoices' database rather than the customers'.
     bool onInvoices() const;
     // Whether the limit has a loop of its own for the scenario (else it writes through the engine).
-    bool hasLimit() const { return limitTarget > 0; }
+    bool hasLimit() const { return action != Action::create && action != Action::modify; }
 };
 
 const std::vector<Scenario> &scenarios();

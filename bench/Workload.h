@@ -54,6 +54,9 @@ class Workload {
 public:
     virtual ~Workload() = default;
 
+    // Readies, before a scenario is timed, what a walk that makes this many customers and invoices
+    // needs beside the database; only the limit, whose walks are plain loops, has anything to ready.
+    virtual void prepareWalk(uint64_t /*customers*/, uint64_t /*invoices*/) {}
     // Lays out an empty database with the schema in the directory (no timing covers this).
     virtual void createEmpty(const std::string &directory) = 0;
     virtual void open(const std::string &directory) = 0;

@@ -1,13 +1,14 @@
 // Compares this engine with SQLite, and with the limit that its mapped records allow, on the
 // scenarios of the sample schema.
 //
-// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]
-// The scenarios run in child processes (tessbench --child SYSTEM SESSION N DIR), so that a
-// reopened database starts in a process of its own and each process's memory is its own.
+// Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]
+// Every scenario runs in a child process of its own (tessbench --child SYSTEM SCENARIO N DIR), and
+// so does the making of the invoices' database (SCENARIO "invoices"): see Driver.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <numeric>
@@ -70,6 +71,10 @@ public:
     {
         if (action == Action::visitInOrder || action == Action::visitAtRandom)
             order = positions(size, action == Action::visitAtRandom);
+        if (action == Action::load)
+            workload.prepareWalk(size, 0);
+        if (action == Action::join || action == Action::visitInOrder || action == Action::visitAtRandom)
+            workload.prepareWalk(size / cInvoicesPerCustomer, size);
     }
 
     uint64_t operator()()
@@ -102,54 +107,68 @@ private:
     std::vector<uint32_t> order;
 };
 
-// Times one scenario and prints what the driver reads: its seconds, its result, and the heap and
-// mapped files held when it started and at their peaks while it ran.
+// Times one scenario and prints what the driver reads: its seconds, its result, the heap and
+// mapped files held when it started and at their peaks while it ran, and the page faults it took.
 template <class Work> void measure(size_t index, MemoryWatch &watch, Work work)
 {
     typedef std::chrono::steady_clock Clock;
     MemoryWatch::Kilobytes start = watch.restart();
+    uint64_t faultsBefore = MemoryWatch::pageFaults();
     Clock::time_point begun = Clock::now();
     uint64_t result = work();
     double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+    uint64_t faults = MemoryWatch::pageFaults() - faultsBefore;
     MemoryWatch::Kilobytes peaks = watch.peaks();
-    std::printf("seconds%zu %.9f\nresult%zu %llu\nheapStart%zu %llu\nheap%zu %llu\nmapped%zu %llu\n", index, seconds,
-                index, static_cast<unsigned long long>(result), index, static_cast<unsigned long long>(start.heap),
-                index, static_cast<unsigned long long>(peaks.heap), index,
-                static_cast<unsigned long long>(peaks.mapped));
+    std::printf("seconds%zu %.9f\nresult%zu %llu\nheapStart%zu %llu\nheap%zu %llu\nmapped%zu %llu\nfaults%zu %llu\n",
+                index, seconds, index, static_cast<unsigned long long>(result), index,
+                static_cast<unsigned long long>(start.heap), index, static_cast<unsigned long long>(peaks.heap),
+                index, static_cast<unsigned long long>(peaks.mapped), index,
+                static_cast<unsigned long long>(faults));
 }
 
-// Runs one session of a system on a database directory (see Driver.h).
+// Reads the open database once, as a running application has: every record of its first class,
+// and for the invoices their customers, without making an object.
+void readOnce(Workload &workload, const Scenario &scenario)
+{
+    if (scenario.onInvoices())
+        workload.countInvoicesOfCode(cCodeSought);
+    else
+        workload.countCustomersWithCode(cCodeSought);
+}
+
+// Makes the invoices' database, or runs one scenario, of a system in a database directory (see
+// Driver.h).
 void runChild(const std::string &system, const std::string &session, uint32_t size, const std::string &directory)
 {
     std::unique_ptr<Workload> workload = workloadFor(system);
-    MemoryWatch watch;
-    const std::vector<Scenario> &all = scenarios();
-    if (session == Driver::cCustomers || session == Driver::cInvoices) {
-        bool invoices = session == Driver::cInvoices;
+    if (session == Driver::cInvoices) {
         workload->createEmpty(directory);
-        uint64_t empty = directoryBytes(directory);
         workload->open(directory);
-        if (invoices)
-            workload->createInvoices(size);
-        for (size_t index = 0; index < all.size(); ++index) {
-            if (all[index].fresh || all[index].onInvoices() != invoices)
-                continue;
-            Performer perform(*workload, index, size);
-            measure(index, watch, perform);
-            if (all[index].action == Action::create)
-                std::printf("bytes%zu %llu\n", index,
-                            static_cast<unsigned long long>(directoryBytes(directory) - empty));
-        }
+        workload->createInvoices(size);
         return;
     }
     size_t index = std::stoul(session);
-    if (index >= all.size() || !all[index].fresh)
-        throw std::runtime_error("unknown session " + session);
+    if (index >= scenarios().size())
+        throw std::runtime_error("unknown scenario " + session);
+    const Scenario &scenario = scenarios()[index];
     Performer perform(*workload, index, size);
-    measure(index, watch, [&] {
+    MemoryWatch watch;
+    if (scenario.fresh) {
+        measure(index, watch, [&] {
+            workload->open(directory);
+            return perform();
+        });
+    } else if (scenario.action == Action::create) {
+        workload->createEmpty(directory);
+        uint64_t empty = directoryBytes(directory);
         workload->open(directory);
-        return perform();
-    });
+        measure(index, watch, perform);
+        std::printf("bytes%zu %llu\n", index, static_cast<unsigned long long>(directoryBytes(directory) - empty));
+    } else {
+        workload->open(directory);
+        readOnce(*workload, scenario);
+        measure(index, watch, perform);
+    }
 }
 
 std::vector<uint32_t> parseSizes(const char *text)
@@ -166,7 +185,7 @@ std::vector<uint32_t> parseSizes(const char *text)
 
 int usage()
 {
-    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick]" << std::endl;
+    std::cerr << "Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]" << std::endl;
     return 2;
 }
 
@@ -180,6 +199,7 @@ int main(int argc, char **argv)
             return 0;
         }
         std::string work;
+        std::string csv;
         unsigned runs = 5;
         std::vector<uint32_t> sizes = {10000, 100000, 1000000};
         for (int i = 1; i < argc; ++i) {
@@ -195,15 +215,22 @@ int main(int argc, char **argv)
                 runs = unsigned(std::stoul(argv[++i]));
             } else if (std::strcmp(argv[i], "--sizes") == 0) {
                 sizes = parseSizes(argv[++i]);
+            } else if (std::strcmp(argv[i], "--csv") == 0) {
+                csv = argv[++i];
             } else {
                 return usage();
             }
         }
         if (work.empty() || runs == 0)
             return usage();
+        // A CSV file that cannot be written is told before the runs, not after them.
+        if (!csv.empty() && !std::ofstream(csv))
+            throw std::runtime_error("cannot write " + csv);
         Driver driver(work, sizes, runs, TessdbWorkload::heldCustomerBytes());
         driver.runAll();
         driver.printTable();
+        if (!csv.empty())
+            driver.writeCsv(csv);
         return 0;
     } catch (const d_Error &error) {
         std::cerr << "tessbench: database error: " << error.what() << std::endl;
