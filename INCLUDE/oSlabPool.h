@@ -3,8 +3,8 @@
 // their size, into blocks of one size: a block carries no header, and its slab, whose header holds
 // the block size, is its address with the low bits cleared. Slabs are cut from regions of
 // cRegionBytes taken from the system, aligned to their size, whose addresses the pool keeps in a
-// table, so that any address can be told a pool's block or not without reading it. Every region
-// after the first has all its pages asked for at once, as huge pages where the system has them.
+// table, so that any address can be told a pool's block or not without reading it. A region has
+// all its pages asked for at once, as huge pages where the system has them.
 // A large block is whole regions with a slab's head in front of it; its regions are in the table
 // too, and they go back to the system as soon as the block is given back.
 //

@@ -197,9 +197,7 @@ oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
 
 bool oSlabPool::newRegion()
 {
-    // A program that has filled one region is one that builds many objects: the next ones are
-    // filled at once. The first is touched only as far as it serves, so a small program stays small.
-    void *region = systemMemory(cRegionBytes, regionsHeld > 0 ? Pages::hugeAtOnce : Pages::asTouched);
+    void *region = systemMemory(cRegionBytes, Pages::hugeAtOnce);
     if (!region)
         return false;
     if (!remember(reinterpret_cast<uintptr_t>(region))) {

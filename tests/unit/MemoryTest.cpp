@@ -199,7 +199,7 @@ TEST(SlabPool, ALargeBlockIsRegionsOfItsOwnBackedByHugePagesAndGoesBackWhole)
     pool.give(small);
 }
 
-TEST(SlabPool, AfterItsFirstRegionThePoolGetsEachRegionsPagesAtOnce)
+TEST(SlabPool, ThePoolGetsEachRegionsPagesAtOnce)
 {
     // Whether the system can be asked for a range's pages in one call.
     void *probe = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -213,15 +213,13 @@ TEST(SlabPool, AfterItsFirstRegionThePoolGetsEachRegionsPagesAtOnce)
     if (!populates)
         GTEST_SKIP() << "the system cannot fill a range at once";
     oSlabPool pool;
-    std::vector<void *> blocks;
-    while (pool.regionCount() < 2)
-        blocks.push_back(pool.take(64));
-    // The block that made the second region: its first block, the only one touched so far.
-    uintptr_t region = reinterpret_cast<uintptr_t>(blocks.back()) & ~uintptr_t(oSlabPool::cRegionBytes - 1);
+    void *block = pool.take(64);
+    ASSERT_NE(block, nullptr);
+    // The region's first block is the only one touched so far.
+    uintptr_t region = reinterpret_cast<uintptr_t>(block) & ~uintptr_t(oSlabPool::cRegionBytes - 1);
     size_t pages = oSlabPool::cRegionBytes / size_t(::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(residentPages(reinterpret_cast<void *>(region), oSlabPool::cRegionBytes), pages);
-    for (void *block : blocks)
-        pool.give(block);
+    pool.give(block);
 }
 #endif
 
