@@ -104,12 +104,12 @@ private:
         size_t memoryHeld() const;
 
     private:
-        // A page stands for 1024 consecutive object numbers. Numbers held one after another, each
-        // object listed right behind the one before it (a walk over a table in slot order), are a
-        // run: the list position of the first is all the page keeps. An object that breaks the run
-        // makes the page's places, one for each number, so that memory follows the objects held
-        // out of order, not the table's length.
-        static const uint32_t cPageBits = 10;
+        // A page stands for 256 consecutive object numbers (its places fill a block of the engine's
+        // pool). Numbers held one after another, each object listed right behind the one before it
+        // (a walk over a table in slot order), are a run: the list position of the first is all the
+        // page keeps. An object that breaks the run makes the page's places, one for each number,
+        // so that memory follows the objects held out of order, not the table's length.
+        static const uint32_t cPageBits = 8;
         static const uint32_t cPageLength = 1u << cPageBits;
         struct Page {
             // Null while the page is a run.

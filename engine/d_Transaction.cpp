@@ -42,12 +42,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "d_Error.h"
 #include "d_Object.h"
 #include "oInterfaceManager.h"
+#include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oStorage.h"
 
@@ -108,7 +108,7 @@ bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oi
         return false;
     uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
     uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
-    void *grown = std::realloc(slots.pages, size_t(count) * sizeof(Page));
+    void *grown = oMemoryManager::realloc(slots.pages, size_t(count) * sizeof(Page));
     if (!grown)
         return false;
     slots.pages = static_cast<Page *>(grown);
@@ -133,7 +133,9 @@ d_Transaction::ObjectIndex::Page *d_Transaction::ObjectIndex::pageFor(const oObj
 
 void d_Transaction::ObjectIndex::breakRun(Page &page, uint32_t kind, uint32_t base)
 {
-    d_Object **places = static_cast<d_Object **>(std::calloc(cPageLength, sizeof(d_Object *)));
+    d_Object **places = static_cast<d_Object **>(oMemoryManager::alloc(cPageLength * sizeof(d_Object *)));
+    if (places)
+        std::fill(places, places + cPageLength, nullptr);
     for (uint32_t i = 0; i < page.length; ++i) {
         d_Object *object = list.at(page.position + i);
         if (places)
@@ -255,8 +257,8 @@ void d_Transaction::ObjectIndex::clear()
 {
     for (ClassSlots &slots : classes) {
         for (uint32_t page = 0; page < slots.pageCount; ++page)
-            std::free(slots.pages[page].places);
-        std::free(slots.pages);
+            oMemoryManager::free(slots.pages[page].places);
+        oMemoryManager::free(slots.pages);
     }
     classes.clear();
     scattered.clear();
