@@ -43,7 +43,7 @@ public:
     }
     bool addObject(d_Object *object);
     // Bytes of memory that finding listed objects by identifier takes so far.
-    size_t indexMemory() const { return index.memoryHeld(); }
+    size_t indexMemory() const;
     // Takes an object out of the list again without destroying it.
     bool removeObject(d_Object *object);
     // Tells the transaction that a listed object's identifier was changed in place, so that

@@ -467,6 +467,11 @@ void d_Transaction::unindex(d_Object *object, uint32_t position) const
     }
 }
 
+size_t d_Transaction::indexMemory() const
+{
+    return index.memoryHeld();
+}
+
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
     indexListed();
