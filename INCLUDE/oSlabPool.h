@@ -44,7 +44,14 @@ public:
     // 4 GiB), aligned for any type of that size; null when the system has no region to give.
     void *take(size_t size);
     // Takes a block of this pool back.
-    void give(void *block);
+    void give(void *block)
+    {
+        Slab *slab = slabOf(block);
+        if (slab->sizeClass == cLargeClass)
+            giveLarge(slab);
+        else
+            giveSmall(slab, block);
+    }
     // Whether the address lies in a block of this pool, read from the table alone (false for null).
     bool owns(const void *address) const;
     // The bytes a block of this pool holds: its class's size, or what its regions hold.
@@ -53,7 +60,20 @@ public:
     size_t regionCount() const { return regionsHeld; }
 
 private:
-    struct Slab;
+    struct Slab {
+        // Neighbours in its class's list of slabs with room, or in the reserve (next only).
+        Slab *previous;
+        Slab *next;
+        // Blocks given back, each holding the address of the next in its first bytes.
+        char *freeBlocks;
+        // Blocks from here to the end of the slab have never been given out: a slab is touched
+        // only as far as it has served.
+        char *uncut;
+        uint32_t blockSize;
+        uint32_t sizeClass;
+        uint32_t inUse;
+        uint32_t capacity;
+    };
     // Block sizes: every 8 bytes up to 256, every 64 bytes up to 1024, then every 256 bytes up to
     // cLargestBlock (a block of a collection's 64 references is 1536 bytes).
     static constexpr size_t cClasses = 32 + (1024 - 256) / 64 + (cLargestBlock - 1024) / 256;
@@ -69,13 +89,18 @@ private:
 
     static size_t classOf(size_t size);
     static size_t blockSizeOf(size_t sizeClass);
-    static Slab *slabOf(const void *block);
+    static Slab *slabOf(const void *block)
+    {
+        return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(cSlabBytes - 1));
+    }
 
     // A slab for the class: from the reserve, else cut from the current region or a new one.
     Slab *newSlab(size_t sizeClass);
     // Takes a new region for cutting; false when the system or the table has no room.
     bool newRegion();
     void *takeLarge(size_t size);
+    // give, apart: a large block's way back is not inlined into a small one's.
+    void giveSmall(Slab *slab, void *block);
     void giveLarge(Slab *head);
     void makeAvailable(Slab *slab);
     void makeUnavailable(Slab *slab);

@@ -8,20 +8,6 @@
 #include <sys/mman.h>
 #endif
 
-struct oSlabPool::Slab {
-    // Neighbours in its class's list of slabs with room, or in the reserve (next only).
-    Slab *previous;
-    Slab *next;
-    // Blocks given back, each holding the address of the next in its first bytes.
-    char *freeBlocks;
-    // Blocks from here to the end of the slab have never been given out: a slab is touched only as
-    // far as it has served.
-    char *uncut;
-    uint32_t blockSize;
-    uint32_t sizeClass;
-    uint32_t inUse;
-    uint32_t capacity;
-};
 
 namespace {
 
@@ -111,11 +97,6 @@ size_t oSlabPool::blockSizeOf(size_t sizeClass)
     return 1024 + (sizeClass - 43) * 256;
 }
 
-oSlabPool::Slab *oSlabPool::slabOf(const void *block)
-{
-    return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(cSlabBytes - 1));
-}
-
 size_t oSlabPool::sizeOf(const void *block)
 {
     return slabOf(block)->blockSize;
@@ -145,13 +126,8 @@ void *oSlabPool::take(size_t size)
     return block;
 }
 
-void oSlabPool::give(void *block)
+void oSlabPool::giveSmall(Slab *slab, void *block)
 {
-    Slab *slab = slabOf(block);
-    if (slab->sizeClass == cLargeClass) {
-        giveLarge(slab);
-        return;
-    }
     char *freed = static_cast<char *>(block);
     std::memcpy(freed, &slab->freeBlocks, sizeof(char *));
     slab->freeBlocks = freed;
