@@ -144,19 +144,22 @@ private:
             uint32_t page = oid.objectNumber >> cPageBits;
             return slots && page < slots->pageCount ? &slots->pages[page] : nullptr;
         }
-        // The place of the identifier's number when the page holds it by position: in the page's
-        // places, or the list entry a run stands for. Else null.
+        // The place of the number (within the page) when the page holds it by position: in the
+        // page's places, or the list entry a run stands for. Else null.
+        d_Object **placeIn(const Page &page, uint32_t number) const
+        {
+            if (page.places)
+                return &page.places[number];
+            uint32_t offset = number - page.first;
+            return offset < page.length ? &list.at(page.position + offset) : nullptr;
+        }
         d_Object **placeOf(const oObjectId &oid) const
         {
             const Page *page = pageOf(oid);
-            if (!page)
-                return nullptr;
-            uint32_t number = oid.objectNumber & (cPageLength - 1);
-            if (page->places)
-                return &page->places[number];
-            uint32_t offset = number - page->first;
-            return offset < page->length ? &list.at(page->position + offset) : nullptr;
+            return page ? placeIn(*page, oid.objectNumber & (cPageLength - 1)) : nullptr;
         }
+        // The object the map holds under the identifier, when it still has that identifier.
+        d_Object *findScattered(const oObjectId &oid) const;
         // The page of the identifier's number, the directory lengthened when short; null for a
         // number beyond the slots of its table, or without the memory.
         Page *pageFor(const oObjectId &oid);

@@ -82,6 +82,11 @@ d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
     if (d_Object **place = placeOf(oid))
         if (*place && (*place)->oid == oid)
             return *place;
+    return findScattered(oid);
+}
+
+d_Object *d_Transaction::ObjectIndex::findScattered(const oObjectId &oid) const
+{
     if (scattered.empty())
         return nullptr;
     auto found = scattered.find(keyOf(oid));
@@ -149,10 +154,11 @@ void d_Transaction::ObjectIndex::breakRun(Page &page, uint32_t kind, uint32_t ba
 bool d_Transaction::ObjectIndex::insert(d_Object *object, uint32_t position)
 {
     const oObjectId &oid = object->oid;
-    if (find(oid))
-        return false;
     uint32_t number = oid.objectNumber & (cPageLength - 1);
     Page *page = pageFor(oid);
+    d_Object **place = page ? placeIn(*page, number) : nullptr;
+    if ((place && *place && (*place)->oid == oid) || findScattered(oid))
+        return false;
     if (page && !page->places) {
         if (page->length == 0) {
             *page = Page{nullptr, number, 1, position};
@@ -168,7 +174,7 @@ bool d_Transaction::ObjectIndex::insert(d_Object *object, uint32_t position)
     }
     // The place answers for the identifier unless it holds an object under an identifier that
     // object no longer has; then the map holds the new one.
-    d_Object **place = page && page->places ? &page->places[number] : nullptr;
+    place = page && page->places ? &page->places[number] : nullptr;
     if (place && !*place)
         *place = object;
     else
