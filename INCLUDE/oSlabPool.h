@@ -1,12 +1,11 @@
 // Small blocks by size class, and large ones as regions of their own, for oMemoryManager. Each
-// class cuts slabs of cSlabBytes, aligned to
-// their size, into blocks of one size: a block carries no header, and its slab, whose header holds
-// the block size, is its address with the low bits cleared. Slabs are cut from regions of
-// cRegionBytes taken from the system, aligned to their size, whose addresses the pool keeps in a
-// table, so that any address can be told a pool's block or not without reading it. A region has
-// all its pages asked for at once, as huge pages where the system has them.
-// A large block is whole regions with a slab's head in front of it; its regions are in the table
-// too, and they go back to the system as soon as the block is given back.
+// class cuts slabs of cSlabBytes, aligned to their size, into blocks of one size: a block carries
+// no header, and its slab, whose header holds the block size, is its address with the low bits
+// cleared. Slabs are cut from regions of cRegionBytes taken from the system, aligned to their size,
+// whose addresses the pool keeps in a table, so that any address can be told a pool's block or not
+// without reading it. A region has all its pages asked for at once, as huge pages where the system
+// has them. A large block is whole regions with a slab's head in front of it; its regions are in
+// the table too, and they go back to the system as soon as the block is given back.
 //
 // Memory: a slab whose last block comes back goes to a reserve that every class takes its next
 // slab from, unless it is the only slab of its class with room (a block taken and given back over
@@ -40,8 +39,9 @@ public:
     oSlabPool(const oSlabPool &) = delete;
     oSlabPool &operator=(const oSlabPool &) = delete;
 
-    // A block of at least size bytes, for size up to cLargestBlock or from cLargeBlock on (below
-    // 4 GiB), aligned for any type of that size; null when the system has no region to give.
+    // A block of at least size bytes (below 4 GiB), aligned for any type of that size: from a slab
+    // up to cLargestBlock, else regions of its own, which a caller asks for from cLargeBlock on.
+    // Null when the system has no region to give.
     void *take(size_t size);
     // Takes a block of this pool back.
     void give(void *block)

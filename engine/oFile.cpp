@@ -68,7 +68,8 @@ void takePages(char *address, uint32_t from, uint32_t to)
 #if defined(MADV_POPULATE_WRITE)
     uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
     uintptr_t start = (reinterpret_cast<uintptr_t>(address) + from) & ~(page - 1);
-    ::madvise(reinterpret_cast<void *>(start), reinterpret_cast<uintptr_t>(address) + to - start, MADV_POPULATE_WRITE);
+    uintptr_t end = reinterpret_cast<uintptr_t>(address) + to;
+    ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
 #else
     (void)address;
     (void)from;

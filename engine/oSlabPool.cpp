@@ -8,21 +8,16 @@
 #include <sys/mman.h>
 #endif
 
-
 namespace {
 
 // Fibonacci hashing: the high half of the product mixes every bit of a region's number.
 const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
 
-// How a mapping's pages are to come: one fault at a time as they are touched, as huge pages as
-// they are touched, or as huge pages all at once.
-enum class Pages { asTouched, hugeAsTouched, hugeAtOnce };
-
 #if defined(__linux__)
-// A mapping of its own, aligned to a region. A region filled at once asks the system for all its
-// pages in one call, as huge pages where the system has them: a fault on each page is what filling
+// A mapping of its own, aligned to a region, backed by huge pages where the system has them.
+// Filled, it asks the system for all its pages in one call: a fault on each page is what filling
 // it costs otherwise, and where a first touch of memory is dear that is most of the cost.
-void *systemMemory(size_t bytes, Pages pages)
+void *systemMemory(size_t bytes, bool filled)
 {
     const size_t alignment = oSlabPool::cRegionBytes;
     size_t mappedBytes = bytes + alignment;
@@ -38,11 +33,10 @@ void *systemMemory(size_t bytes, Pages pages)
     void *memory = reinterpret_cast<void *>(start);
     // Either advice may be missing from the system; the pages then come one fault at a time.
 #if defined(MADV_HUGEPAGE)
-    if (pages != Pages::asTouched)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
 #if defined(MADV_POPULATE_WRITE)
-    if (pages == Pages::hugeAtOnce)
+    if (filled)
         ::madvise(memory, bytes, MADV_POPULATE_WRITE);
 #endif
     return memory;
@@ -53,7 +47,7 @@ void releaseMemory(void *memory, size_t bytes)
     ::munmap(memory, bytes);
 }
 #else
-void *systemMemory(size_t bytes, Pages)
+void *systemMemory(size_t bytes, bool)
 {
     return ::operator new(bytes, std::align_val_t(oSlabPool::cRegionBytes), std::nothrow);
 }
@@ -104,7 +98,7 @@ size_t oSlabPool::sizeOf(const void *block)
 
 void *oSlabPool::take(size_t size)
 {
-    if (size >= cLargeBlock)
+    if (size > cLargestBlock)
         return takeLarge(size);
     size_t sizeClass = classOf(size);
     Slab *slab = available[sizeClass];
@@ -173,7 +167,7 @@ oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
 
 bool oSlabPool::newRegion()
 {
-    void *region = systemMemory(cRegionBytes, Pages::hugeAtOnce);
+    void *region = systemMemory(cRegionBytes, true);
     if (!region)
         return false;
     if (!remember(reinterpret_cast<uintptr_t>(region))) {
@@ -191,7 +185,8 @@ void *oSlabPool::takeLarge(size_t size)
     if (size > UINT32_MAX - cRegionBytes)
         return nullptr;
     size_t bytes = (size + cHeadBytes + cRegionBytes - 1) & ~(cRegionBytes - 1);
-    char *memory = static_cast<char *>(systemMemory(bytes, Pages::hugeAsTouched));
+    // Filled as it is used: a list that doubles touches half of its new block at first.
+    char *memory = static_cast<char *>(systemMemory(bytes, false));
     if (!memory)
         return nullptr;
     // Every region of the block is in the table, so that any address of it is told the pool's.
