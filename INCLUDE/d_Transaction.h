@@ -47,6 +47,8 @@ public:
         return (indexed && index.holdsNear(oid, object)) || requestObject(oid) == object;
     }
     bool addObject(d_Object *object);
+    // Bytes of memory that finding listed objects by identifier takes so far.
+    size_t indexMemory() const;
     // Takes an object out of the list again without destroying it.
     bool removeObject(d_Object *object);
     // Tells the transaction that a listed object's identifier was changed in place, so that
@@ -84,7 +86,8 @@ private:
     // slot numbers of a class's table) as long as the table, and a map for numbers beyond any slot.
     class ObjectIndex {
     public:
-        ObjectIndex() : held(0) {}
+        // The index of the list: runs of objects listed one after another stand for positions in it.
+        explicit ObjectIndex(oArray<d_Object *> &listed) : list(listed), held(0) {}
         ~ObjectIndex() { clear(); }
         ObjectIndex(const ObjectIndex &) = delete;
         ObjectIndex &operator=(const ObjectIndex &) = delete;
@@ -98,25 +101,38 @@ private:
             return place && *place == object && object->oid == oid;
         }
         enum insertions { inserted, heldByAnother, noMemory };
-        // Holds the object under its identifier, unless another object holds it already or there
-        // is no memory for it (nothing is held then).
-        insertions insert(d_Object *object);
+        // Holds the object, listed at the position, under its identifier, unless another object
+        // holds it already or there is no memory for it (nothing is held then).
+        insertions insert(d_Object *object, uint32_t position);
         // Forgets the object; false when it was not held.
         bool erase(const d_Object *object);
         // Forgets every object and gives the pages back.
         void clear();
         bool isEmpty() const { return held == 0; }
+        // Bytes of memory the index holds for the objects it holds.
+        size_t memoryHeld() const;
 
     private:
-        // A page holds the places of 1024 consecutive object numbers; a page is made when the
-        // first of them is held, so that memory follows the objects held, not the table's length.
-        static const uint32_t cPageBits = 10;
+        // A page stands for 256 consecutive object numbers (its places fill a block of the engine's
+        // pool). Numbers held one after another, each object listed right behind the one before it
+        // (a walk over a table in slot order), are a run: the list position of the first is all the
+        // page keeps. An object that breaks the run makes the page's places, one for each number,
+        // so that memory follows the objects held out of order, not the table's length.
+        static const uint32_t cPageBits = 8;
         static const uint32_t cPageLength = 1u << cPageBits;
+        struct Page {
+            // Null while the page is a run.
+            d_Object **places;
+            // The run: its first number within the page, how many numbers it holds and the list
+            // position of its first object.
+            uint32_t first;
+            uint32_t length;
+            uint32_t position;
+        };
         struct ClassSlots {
             uint32_t kind; // the identifier's flag, storage id and class id
             uint32_t pageCount;
-            // Null for a page not made yet.
-            d_Object ***pages;
+            Page *pages;
         };
         static uint32_t kindOf(const oObjectId &oid)
         {
@@ -130,25 +146,45 @@ private:
                     return &slots;
             return nullptr;
         }
-        // The place of the identifier's number when its page is made; else null.
-        d_Object **placeOf(const oObjectId &oid) const
+        // The page of the identifier's number when the directory reaches it; else null.
+        Page *pageOf(const oObjectId &oid) const
         {
             const ClassSlots *slots = slotsOf(kindOf(oid));
             uint32_t page = oid.objectNumber >> cPageBits;
-            if (!slots || page >= slots->pageCount || !slots->pages[page])
-                return nullptr;
-            return &slots->pages[page][oid.objectNumber & (cPageLength - 1)];
+            return slots && page < slots->pageCount ? &slots->pages[page] : nullptr;
         }
-        // The place of the identifier's number, its page made when absent; null for a number
-        // beyond the slots of its table, or without the memory for its page.
-        d_Object **placeFor(const oObjectId &oid);
+        // The place of the number (within the page) when the page holds it by position: in the
+        // page's places, or the list entry a run stands for. Else null.
+        d_Object **placeIn(const Page &page, uint32_t number) const
+        {
+            if (page.places)
+                return &page.places[number];
+            uint32_t offset = number - page.first;
+            return offset < page.length ? &list.at(page.position + offset) : nullptr;
+        }
+        d_Object **placeOf(const oObjectId &oid) const
+        {
+            const Page *page = pageOf(oid);
+            return page ? placeIn(*page, oid.objectNumber & (cPageLength - 1)) : nullptr;
+        }
+        // The object the map holds under the identifier, when it still has that identifier.
+        d_Object *findScattered(const oObjectId &oid) const;
+        // The page of the identifier's number, the directory lengthened when short; null for a
+        // number beyond the slots of its table, or without the memory.
+        Page *pageFor(const oObjectId &oid);
         // Lengthens the class's directory to the identifier's number: to the whole table at once,
         // past it (objects made in this transaction) by doubling. False for a number beyond the
         // slots of its table, or without the memory.
         static bool lengthen(ClassSlots &slots, const oObjectId &oid);
+        // Gives a run page its places, holding the run's objects there; false, the page left a
+        // run, without the memory for them.
+        bool breakRun(Page &page);
+        // Forgets the object at the offset of the run, whose list entry the caller takes out.
+        void eraseFromRun(Page &page, uint32_t offset);
         bool eraseWhereHeld(const oObjectId &oid, const d_Object *object);
         bool eraseAnywhere(const d_Object *object);
 
+        oArray<d_Object *> &list;
         std::vector<ClassSlots> classes;
         std::unordered_map<uint64_t, d_Object *> scattered;
         uint32_t held;

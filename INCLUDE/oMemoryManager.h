@@ -1,8 +1,9 @@
 // The one gateway to the C heap for engine memory (buffers, array slots, persistent objects).
 // Blocks of up to oSlabPool::cLargestBlock bytes come from the size-class slabs of one pool that
-// lasts as long as the process, larger ones from the C heap. A build with AddressSanitizer takes
-// every block from the C heap, so that the sanitizer sees each one on its own. Single-threaded, as
-// the engine is: no operation takes a lock.
+// lasts as long as the process, and blocks from oSlabPool::cLargeBlock bytes on are its regions of
+// their own; the ones between come from the C heap. A build with AddressSanitizer takes every
+// block from the C heap, so that the sanitizer sees each one on its own. Single-threaded, as the
+// engine is: no operation takes a lock.
 #ifndef TESSDB_OMEMORYMANAGER_H
 #define TESSDB_OMEMORYMANAGER_H
 

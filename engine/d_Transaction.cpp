@@ -109,10 +109,27 @@ d_Object *d_Transaction::ObjectIndex::find(const oObjectId &oid) const
     if (d_Object **place = placeOf(oid))
         if (*place && (*place)->oid == oid)
             return *place;
+    return findScattered(oid);
+}
+
+d_Object *d_Transaction::ObjectIndex::findScattered(const oObjectId &oid) const
+{
     if (scattered.empty())
         return nullptr;
     auto found = scattered.find(keyOf(oid));
     return found != scattered.end() && found->second->oid == oid ? found->second : nullptr;
+}
+
+size_t d_Transaction::ObjectIndex::memoryHeld() const
+{
+    size_t bytes = scattered.size() * (sizeof(uint64_t) + sizeof(d_Object *));
+    for (const ClassSlots &slots : classes) {
+        bytes += size_t(slots.pageCount) * sizeof(Page);
+        for (uint32_t page = 0; page < slots.pageCount; ++page)
+            if (slots.pages[page].places)
+                bytes += cPageLength * sizeof(d_Object *);
+    }
+    return bytes;
 }
 
 bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oid)
@@ -123,16 +140,16 @@ bool d_Transaction::ObjectIndex::lengthen(ClassSlots &slots, const oObjectId &oi
         return false;
     uint32_t pagesOfTable = uint32_t((uint64_t(tableSlots) + cPageLength - 1) >> cPageBits);
     uint32_t count = std::max({(number >> cPageBits) + 1, slots.pageCount * 2, pagesOfTable});
-    void *grown = oMemoryManager::realloc(slots.pages, size_t(count) * sizeof(d_Object **));
+    void *grown = oMemoryManager::realloc(slots.pages, size_t(count) * sizeof(Page));
     if (!grown)
         return false;
-    slots.pages = static_cast<d_Object ***>(grown);
-    std::fill(slots.pages + slots.pageCount, slots.pages + count, nullptr);
+    slots.pages = static_cast<Page *>(grown);
+    std::fill(slots.pages + slots.pageCount, slots.pages + count, Page{nullptr, 0, 0, 0});
     slots.pageCount = count;
     return true;
 }
 
-d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
+d_Transaction::ObjectIndex::Page *d_Transaction::ObjectIndex::pageFor(const oObjectId &oid)
 {
     uint32_t kind = kindOf(oid);
     ClassSlots *slots = const_cast<ClassSlots *>(slotsOf(kind));
@@ -143,31 +160,48 @@ d_Object **d_Transaction::ObjectIndex::placeFor(const oObjectId &oid)
     uint32_t page = oid.objectNumber >> cPageBits;
     if (page >= slots->pageCount && !lengthen(*slots, oid))
         return nullptr;
-    d_Object **&places = slots->pages[page];
-    if (!places) {
-        places = static_cast<d_Object **>(oMemoryManager::alloc(cPageLength * sizeof(d_Object *)));
-        if (places)
-            std::fill(places, places + cPageLength, nullptr);
-    }
-    return places ? &places[oid.objectNumber & (cPageLength - 1)] : nullptr;
+    return &slots->pages[page];
 }
 
-d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Object *object)
+bool d_Transaction::ObjectIndex::breakRun(Page &page)
+{
+    d_Object **places = static_cast<d_Object **>(oMemoryManager::alloc(cPageLength * sizeof(d_Object *)));
+    if (!places)
+        return false;
+    std::fill(places, places + cPageLength, nullptr);
+    for (uint32_t i = 0; i < page.length; ++i)
+        places[page.first + i] = list.at(page.position + i);
+    page = Page{places, 0, 0, 0};
+    return true;
+}
+
+d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Object *object, uint32_t position)
 {
     const oObjectId &oid = object->oid;
+    uint32_t number = oid.objectNumber & (cPageLength - 1);
     // A lookup may come from an abort's destructors when memory has run out: the index then
     // holds less, and never throws.
     try {
-        // The place answers for the identifier unless it holds an object under an identifier that
-        // object no longer has; then the map may hold one with the identifier.
-        d_Object **place = placeFor(oid);
-        if (place && *place && (*place)->oid == oid)
+        Page *page = pageFor(oid);
+        d_Object **place = page ? placeIn(*page, number) : nullptr;
+        if ((place && *place && (*place)->oid == oid) || findScattered(oid))
             return heldByAnother;
-        if (!scattered.empty()) {
-            auto found = scattered.find(keyOf(oid));
-            if (found != scattered.end() && found->second->oid == oid)
-                return heldByAnother;
+        if (page && !page->places) {
+            bool extendsRun = page->length == 0 ||
+                              (number == page->first + page->length && position == page->position + page->length);
+            if (extendsRun) {
+                if (page->length == 0)
+                    *page = Page{nullptr, number, 0, position};
+                ++page->length;
+                ++held;
+                return inserted;
+            }
+            if (!breakRun(*page))
+                return noMemory;
         }
+        // The place answers for the identifier unless it holds an object under an identifier that
+        // object no longer has; then the map holds the new one.
+        place = page ? &page->places[number] : nullptr;
         if (place && !*place)
             *place = object;
         else
@@ -179,12 +213,34 @@ d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Obje
     return inserted;
 }
 
+void d_Transaction::ObjectIndex::eraseFromRun(Page &page, uint32_t offset)
+{
+    // Objects leave mostly from either end of a run: the last listed, or the first as commit walks
+    // the list. One between others stays in the run, which stands for the list's entries: the
+    // caller empties its entry right after, or removes it and drops the index (the later entries
+    // move), so that erasing needs no memory.
+    if (offset == 0) {
+        ++page.first;
+        ++page.position;
+        --page.length;
+    } else if (offset + 1 == page.length) {
+        --page.length;
+    }
+}
+
 bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Object *object)
 {
-    d_Object **place = placeOf(oid);
-    if (place && *place == object) {
-        *place = nullptr;
-        return true;
+    if (Page *page = pageOf(oid)) {
+        uint32_t number = oid.objectNumber & (cPageLength - 1);
+        uint32_t offset = number - page->first;
+        if (page->places && page->places[number] == object) {
+            page->places[number] = nullptr;
+            return true;
+        }
+        if (!page->places && offset < page->length && list.at(page->position + offset) == object) {
+            eraseFromRun(*page, offset);
+            return true;
+        }
     }
     auto found = scattered.find(keyOf(oid));
     if (found == scattered.end() || found->second != object)
@@ -207,12 +263,19 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
 {
     // The object may be held under an identifier it no longer has.
     for (ClassSlots &slots : classes)
-        for (uint32_t page = 0; page < slots.pageCount; ++page)
-            for (uint32_t i = 0; slots.pages[page] && i < cPageLength; ++i)
-                if (slots.pages[page][i] == object) {
-                    slots.pages[page][i] = nullptr;
+        for (uint32_t index = 0; index < slots.pageCount; ++index) {
+            Page &page = slots.pages[index];
+            for (uint32_t i = 0; page.places && i < cPageLength; ++i)
+                if (page.places[i] == object) {
+                    page.places[i] = nullptr;
                     return true;
                 }
+            for (uint32_t i = 0; !page.places && i < page.length; ++i)
+                if (list.at(page.position + i) == object) {
+                    eraseFromRun(page, i);
+                    return true;
+                }
+        }
     for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
         if (entry->second == object) {
             scattered.erase(entry);
@@ -225,7 +288,7 @@ void d_Transaction::ObjectIndex::clear()
 {
     for (ClassSlots &slots : classes) {
         for (uint32_t page = 0; page < slots.pageCount; ++page)
-            oMemoryManager::free(slots.pages[page]);
+            oMemoryManager::free(slots.pages[page].places);
         oMemoryManager::free(slots.pages);
     }
     classes.clear();
@@ -236,7 +299,7 @@ void d_Transaction::ObjectIndex::clear()
 d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
       lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), commitFailed(false), freed(0, 64),
-      freedEarlier(0), indexedCount(0), duplicatesListed(false), indexStale(false)
+      freedEarlier(0), index(objects), indexedCount(0), duplicatesListed(false), indexStale(false)
 {
 }
 
@@ -375,18 +438,15 @@ bool d_Transaction::keepsOnlyWrittenObjects() const
 void d_Transaction::closeUp()
 {
     uint32_t kept = 0;
-    uint32_t indexedKept = 0;
     for (uint32_t i = 0; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
-        if (!object)
-            continue;
-        if (i < indexedCount)
-            ++indexedKept;
-        objects.at(kept++) = object;
+        if (object)
+            objects.at(kept++) = object;
     }
     while (objects.getCount() > kept)
         objects.remove(objects.getCount() - 1);
-    indexedCount = indexedKept;
+    // The objects kept moved to other positions, which the index's runs stand for.
+    forgetIndex();
 }
 
 void d_Transaction::updateCache()
@@ -467,7 +527,7 @@ void d_Transaction::indexListed() const
             continue;
         if (object == unbuilt)
             break;
-        ObjectIndex::insertions insertion = index.insert(object);
+        ObjectIndex::insertions insertion = index.insert(object, indexedCount);
         if (insertion == ObjectIndex::noMemory)
             break;
         if (insertion == ObjectIndex::heldByAnother)
@@ -490,16 +550,22 @@ void d_Transaction::unindex(d_Object *object, uint32_t position) const
 {
     if (position >= indexedCount || !object || !index.erase(object) || !duplicatesListed)
         return;
-    // The object was the first listed with its identifier: the next one now is. Without the
-    // memory to hold it, the index is built anew at the next lookup.
+    // The object was the first listed with its identifier: the next one now is. Where the index
+    // cannot take it at once, it is built anew at the next lookup.
     for (uint32_t i = 0; i < indexedCount; ++i) {
         d_Object *listed = objects[i];
         if (i != position && listed && listed->oid == object->oid) {
-            if (index.insert(listed) == ObjectIndex::noMemory)
+            // Held by the one leaving while its entry is still listed, or without the memory.
+            if (index.insert(listed, i) != ObjectIndex::inserted)
                 indexStale = true;
             return;
         }
     }
+}
+
+size_t d_Transaction::indexMemory() const
+{
+    return index.memoryHeld();
 }
 
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
@@ -530,8 +596,11 @@ bool d_Transaction::removeObject(d_Object *object)
 
 void d_Transaction::unlist(uint32_t position)
 {
+    bool last = position + 1 == objects.getCount();
     unindex(objects[position], position);
     objects.remove(position);
-    if (position < indexedCount)
+    if (!last)
+        forgetIndex(); // the later entries moved down, and the index's runs stand for positions
+    else if (position < indexedCount)
         --indexedCount;
 }

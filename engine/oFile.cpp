@@ -73,6 +73,22 @@ bool refused(int code)
     return false;
 }
 
+// A file grows to be written: the pages of its new part are asked for at once, writable, rather
+// than with a fault on the first write into each. A read-only mapping refuses, and is left to fault.
+void takePages(char *address, uint32_t from, uint32_t to)
+{
+#if defined(MADV_POPULATE_WRITE)
+    uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(address) + from) & ~(page - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(address) + to;
+    ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)from;
+    (void)to;
+#endif
+}
+
 class PosixFiles : public oFileSystem {
 public:
     bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
@@ -142,13 +158,18 @@ public:
     {
         size_t reserved = reservationFor(length);
         size_t needed = reservationFor(newLength);
-        if (needed == reserved)
-            return address;
-        void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
-        if (moved != MAP_FAILED)
-            return static_cast<char *>(moved);
-        refused(errno);
-        return nullptr;
+        char *fitted = address;
+        if (needed != reserved) {
+            void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
+            if (moved == MAP_FAILED) {
+                refused(errno);
+                return nullptr;
+            }
+            fitted = static_cast<char *>(moved);
+        }
+        if (newLength > length)
+            takePages(fitted, length, newLength);
+        return fitted;
     }
 
     // Refused while another handle holds the lock: the caller says so.

@@ -1,7 +1,12 @@
 #include "oMemoryManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "oSlabPool.h"
 
@@ -35,7 +40,7 @@ LastingPool lasting;
 
 bool pooled(size_t size)
 {
-    return cPooled && size <= oSlabPool::cLargestBlock;
+    return cPooled && (size <= oSlabPool::cLargestBlock || size >= oSlabPool::cLargeBlock);
 }
 
 bool fromPool(const void *block)
@@ -43,13 +48,29 @@ bool fromPool(const void *block)
     return cPooled && lasting.pool.owns(block);
 }
 
-// A block from the pool, or from the C heap for a large one or when the pool has no region to cut.
+// A block from the pool, or from the C heap for a middle-sized one or when the pool has no region
+// to cut.
 void *obtain(size_t size)
 {
     if (pooled(size))
         if (void *block = lasting.pool.take(size))
             return block;
     return std::malloc(size == 0 ? 1 : size);
+}
+
+// A block of the C heap resized: grown to a large block's size it moves to the pool where the C
+// heap tells its size (an array that grows by doubling starts in the C heap).
+void *resizeInHeap(void *block, size_t size)
+{
+#if defined(__GLIBC__)
+    if (size >= oSlabPool::cLargeBlock && pooled(size))
+        if (void *moved = lasting.pool.take(size)) {
+            std::memcpy(moved, block, std::min(size, ::malloc_usable_size(block)));
+            std::free(block);
+            return moved;
+        }
+#endif
+    return std::realloc(block, size == 0 ? 1 : size);
 }
 
 } // namespace
@@ -73,7 +94,7 @@ void *oMemoryManager::realloc(void *block, size_t size)
     if (!block)
         return obtain(size);
     if (!fromPool(block))
-        return std::realloc(block, size == 0 ? 1 : size);
+        return resizeInHeap(block, size);
     size_t held = oSlabPool::sizeOf(block);
     if (size <= held)
         return block;

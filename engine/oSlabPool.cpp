@@ -4,33 +4,72 @@
 #include <cstring>
 #include <new>
 
-struct oSlabPool::Slab {
-    // Neighbours in its class's list of slabs with room, or in the reserve (next only).
-    Slab *previous;
-    Slab *next;
-    // Blocks given back, each holding the address of the next in its first bytes.
-    char *freeBlocks;
-    // Blocks from here to the end of the slab have never been given out: a slab is touched only as
-    // far as it has served.
-    char *uncut;
-    uint32_t blockSize;
-    uint32_t sizeClass;
-    uint32_t inUse;
-    uint32_t capacity;
-};
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 // Fibonacci hashing: the high half of the product mixes every bit of a region's number.
 const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
 
+#if defined(__linux__)
+// A mapping of its own, aligned to a region, backed by huge pages where the system has them.
+// Filled, it asks the system for all its pages in one call: a fault on each page is what filling
+// it costs otherwise, and where a first touch of memory is dear that is most of the cost.
+void *systemMemory(size_t bytes, bool filled)
+{
+    const size_t alignment = oSlabPool::cRegionBytes;
+    size_t mappedBytes = bytes + alignment;
+    void *mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + alignment - 1) & ~uintptr_t(alignment - 1);
+    size_t before = start - reinterpret_cast<uintptr_t>(mapped);
+    if (before > 0)
+        ::munmap(mapped, before);
+    if (mappedBytes - before > bytes)
+        ::munmap(reinterpret_cast<void *>(start + bytes), mappedBytes - before - bytes);
+    void *memory = reinterpret_cast<void *>(start);
+    // Either advice may be missing from the system; the pages then come one fault at a time.
+#if defined(MADV_HUGEPAGE)
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    if (filled)
+        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+    return memory;
+}
+
+void releaseMemory(void *memory, size_t bytes)
+{
+    ::munmap(memory, bytes);
+}
+#else
+void *systemMemory(size_t bytes, bool)
+{
+    return ::operator new(bytes, std::align_val_t(oSlabPool::cRegionBytes), std::nothrow);
+}
+
+void releaseMemory(void *memory, size_t)
+{
+    ::operator delete(memory, std::align_val_t(oSlabPool::cRegionBytes));
+}
+#endif
+
 } // namespace
 
 oSlabPool::~oSlabPool()
 {
+    while (largeBlocks) {
+        Slab *head = largeBlocks;
+        largeBlocks = head->next;
+        releaseMemory(head, size_t(head->capacity) * cRegionBytes);
+    }
     for (size_t place = 0; place < regionPlaces; ++place)
-        if (regions[place])
-            ::operator delete(reinterpret_cast<void *>(regions[place]), std::align_val_t(cRegionBytes));
+        if (regions[place] && !(regions[place] & cLargeTag))
+            releaseMemory(reinterpret_cast<void *>(regions[place]), cRegionBytes);
     std::free(regions);
 }
 
@@ -38,17 +77,18 @@ size_t oSlabPool::classOf(size_t size)
 {
     if (size <= 256)
         return size <= 8 ? 0 : (size - 1) / 8;
-    return 32 + (size - 257) / 64;
+    if (size <= 1024)
+        return 32 + (size - 257) / 64;
+    return 44 + (size - 1025) / 256;
 }
 
 size_t oSlabPool::blockSizeOf(size_t sizeClass)
 {
-    return sizeClass < 32 ? (sizeClass + 1) * 8 : 256 + (sizeClass - 31) * 64;
-}
-
-oSlabPool::Slab *oSlabPool::slabOf(const void *block)
-{
-    return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(cSlabBytes - 1));
+    if (sizeClass < 32)
+        return (sizeClass + 1) * 8;
+    if (sizeClass < 44)
+        return 256 + (sizeClass - 31) * 64;
+    return 1024 + (sizeClass - 43) * 256;
 }
 
 size_t oSlabPool::sizeOf(const void *block)
@@ -58,6 +98,8 @@ size_t oSlabPool::sizeOf(const void *block)
 
 void *oSlabPool::take(size_t size)
 {
+    if (size > cLargestBlock)
+        return takeLarge(size);
     size_t sizeClass = classOf(size);
     Slab *slab = available[sizeClass];
     if (!slab) {
@@ -78,9 +120,8 @@ void *oSlabPool::take(size_t size)
     return block;
 }
 
-void oSlabPool::give(void *block)
+void oSlabPool::giveSmall(Slab *slab, void *block)
 {
-    Slab *slab = slabOf(block);
     char *freed = static_cast<char *>(block);
     std::memcpy(freed, &slab->freeBlocks, sizeof(char *));
     slab->freeBlocks = freed;
@@ -96,12 +137,12 @@ void oSlabPool::give(void *block)
 bool oSlabPool::owns(const void *address) const
 {
     uintptr_t region = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(cRegionBytes - 1);
-    if (region == 0 || regionsHeld == 0)
+    if (region == 0 || entries == 0)
         return false;
     // Blocks given back one after another mostly lie in one region: that one needs no search.
     if (region == lastRegionFound)
         return true;
-    if (regions[placeOf(region)] != region)
+    if ((regions[placeOf(region)] & ~cLargeTag) != region)
         return false;
     lastRegionFound = region;
     return true;
@@ -126,16 +167,59 @@ oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
 
 bool oSlabPool::newRegion()
 {
-    void *region = ::operator new(cRegionBytes, std::align_val_t(cRegionBytes), std::nothrow);
+    void *region = systemMemory(cRegionBytes, true);
     if (!region)
         return false;
     if (!remember(reinterpret_cast<uintptr_t>(region))) {
-        ::operator delete(region, std::align_val_t(cRegionBytes));
+        releaseMemory(region, cRegionBytes);
         return false;
     }
+    ++regionsHeld;
     uncut = static_cast<char *>(region);
     regionEnd = uncut + cRegionBytes;
     return true;
+}
+
+void *oSlabPool::takeLarge(size_t size)
+{
+    if (size > UINT32_MAX - cRegionBytes)
+        return nullptr;
+    size_t bytes = (size + cHeadBytes + cRegionBytes - 1) & ~(cRegionBytes - 1);
+    // Filled as it is used: a list that doubles touches half of its new block at first.
+    char *memory = static_cast<char *>(systemMemory(bytes, false));
+    if (!memory)
+        return nullptr;
+    // Every region of the block is in the table, so that any address of it is told the pool's.
+    for (size_t offset = 0; offset < bytes; offset += cRegionBytes)
+        if (!remember(reinterpret_cast<uintptr_t>(memory + offset) | cLargeTag)) {
+            for (size_t remembered = 0; remembered < offset; remembered += cRegionBytes)
+                forget(reinterpret_cast<uintptr_t>(memory + remembered));
+            releaseMemory(memory, bytes);
+            return nullptr;
+        }
+    Slab *head = new (memory) Slab{nullptr, largeBlocks, nullptr, nullptr, uint32_t(bytes - cHeadBytes),
+                                    cLargeClass, 1, uint32_t(bytes / cRegionBytes)};
+    if (largeBlocks)
+        largeBlocks->previous = head;
+    largeBlocks = head;
+    return memory + cHeadBytes;
+}
+
+void oSlabPool::giveLarge(Slab *head)
+{
+    if (head->previous)
+        head->previous->next = head->next;
+    else
+        largeBlocks = head->next;
+    if (head->next)
+        head->next->previous = head->previous;
+    size_t bytes = size_t(head->capacity) * cRegionBytes;
+    char *memory = reinterpret_cast<char *>(head);
+    for (size_t offset = 0; offset < bytes; offset += cRegionBytes)
+        forget(reinterpret_cast<uintptr_t>(memory + offset));
+    // The system may map something else at these addresses now.
+    lastRegionFound = 0;
+    releaseMemory(memory, bytes);
 }
 
 void oSlabPool::makeAvailable(Slab *slab)
@@ -163,14 +247,14 @@ size_t oSlabPool::placeOf(uintptr_t region) const
 {
     size_t mask = regionPlaces - 1;
     size_t place = size_t((uint64_t(region / cRegionBytes) * cGolden) >> 32) & mask;
-    while (regions[place] != 0 && regions[place] != region)
+    while (regions[place] != 0 && (regions[place] & ~cLargeTag) != region)
         place = (place + 1) & mask;
     return place;
 }
 
-bool oSlabPool::remember(uintptr_t region)
+bool oSlabPool::remember(uintptr_t entry)
 {
-    if ((regionsHeld + 1) * 2 > regionPlaces) {
+    if ((entries + 1) * 2 > regionPlaces) {
         size_t places = regionPlaces ? regionPlaces * 2 : 16;
         uintptr_t *grown = static_cast<uintptr_t *>(std::calloc(places, sizeof(uintptr_t)));
         if (!grown)
@@ -181,10 +265,27 @@ bool oSlabPool::remember(uintptr_t region)
         regionPlaces = places;
         for (size_t place = 0; place < oldPlaces; ++place)
             if (old[place])
-                regions[placeOf(old[place])] = old[place];
+                regions[placeOf(old[place] & ~cLargeTag)] = old[place];
         std::free(old);
     }
-    regions[placeOf(region)] = region;
-    ++regionsHeld;
+    regions[placeOf(entry & ~cLargeTag)] = entry;
+    ++entries;
     return true;
+}
+
+void oSlabPool::forget(uintptr_t region)
+{
+    size_t mask = regionPlaces - 1;
+    size_t place = placeOf(region);
+    if (regions[place] == 0)
+        return;
+    regions[place] = 0;
+    --entries;
+    // The entries behind it in its run of full places are placed again, so that no search stops
+    // at the emptied place short of one of them.
+    for (size_t next = (place + 1) & mask; regions[next] != 0; next = (next + 1) & mask) {
+        uintptr_t entry = regions[next];
+        regions[next] = 0;
+        regions[placeOf(entry & ~cLargeTag)] = entry;
+    }
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -144,6 +145,25 @@ TEST_F(File, HandleTransfersMeetTheMapping)
     EXPECT_EQ(file.write(1, "!"), 1);
     EXPECT_EQ(file.readAt(22, 1, back), 1);
     EXPECT_EQ(back[0], '!');
+}
+
+TEST_F(File, AMappedFileThatGrowsHasThePagesOfItsNewPartAtOnce)
+{
+    ASSERT_TRUE(make());
+    ASSERT_TRUE(file.map());
+    const uint32_t grown = 64 + (1u << 20);
+    ASSERT_TRUE(file.resize(grown));
+    char *address = nullptr;
+    file.getMapAddress(address);
+    size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((grown + page - 1) / page);
+    ASSERT_EQ(::mincore(address, grown, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); ++i)
+        EXPECT_TRUE(resident[i] & 1) << "page " << i;
+    ASSERT_TRUE(file.set(grown - 3, 3, "end"));
+    ASSERT_TRUE(file.unmap());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(path), std::string(grown - 3, '\0') + "end");
 }
 #endif
 

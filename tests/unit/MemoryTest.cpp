@@ -9,6 +9,15 @@
 #include <random>
 #include <vector>
 
+#if defined(__linux__)
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "oMemoryManager.h"
 #include "oSlabPool.h"
 
@@ -76,8 +85,8 @@ TEST_P(SlabPoolClass, GivesAlignedBlocksOfTheClassThatHoldTheirBytesApart)
 INSTANTIATE_TEST_SUITE_P(SizeClasses, SlabPoolClass,
                          ::testing::Values(ClassCase{0, 8}, ClassCase{1, 8}, ClassCase{16, 16}, ClassCase{17, 24},
                                            ClassCase{136, 136}, ClassCase{250, 256}, ClassCase{256, 256},
-                                           ClassCase{257, 320}, ClassCase{1000, 1024},
-                                           ClassCase{oSlabPool::cLargestBlock, 1024}));
+                                           ClassCase{257, 320}, ClassCase{1000, 1024}, ClassCase{1025, 1280},
+                                           ClassCase{1536, 1536}, ClassCase{oSlabPool::cLargestBlock, 2048}));
 
 TEST(SlabPool, MemoryFreedInOneRoundServesTheNextWhateverSizesItAsks)
 {
@@ -129,6 +138,91 @@ TEST(SlabPool, TellsItsBlocksFromEveryOtherAddress)
         pool.give(block);
 }
 
+#if defined(__linux__)
+// Pages of the range that are in memory.
+size_t residentPages(const void *start, size_t bytes)
+{
+    size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(bytes / page);
+    if (::mincore(const_cast<void *>(start), bytes, resident.data()) != 0)
+        return 0;
+    return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; }));
+}
+
+// Whether the system backs the mapping that holds the address with huge pages when it can, as
+// its memory map tells; false when it does not say.
+bool hugePagesAllowed(const void *address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    uintptr_t wanted = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start, end;
+        char dash;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> start >> dash >> end && dash == '-')
+            inside = start <= wanted && wanted < end;
+        else if (inside && line.compare(0, 12, "THPeligible:") == 0)
+            return line.find('1') != std::string::npos;
+    }
+    return false;
+}
+
+bool systemHasHugePages()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return std::getline(setting, modes) && modes.find("[never]") == std::string::npos;
+}
+
+TEST(SlabPool, ALargeBlockIsRegionsOfItsOwnBackedByHugePagesAndGoesBackWhole)
+{
+    oSlabPool pool;
+    void *small = pool.take(64);
+    const size_t size = oSlabPool::cLargeBlock * 3;
+    void *large = pool.take(size);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % alignof(std::max_align_t), 0u);
+    EXPECT_GE(oSlabPool::sizeOf(large), size);
+    EXPECT_TRUE(pool.owns(large));
+    EXPECT_TRUE(pool.owns(static_cast<char *>(large) + size - 1));
+    EXPECT_EQ(pool.regionCount(), 1u);
+    if (systemHasHugePages()) {
+        EXPECT_TRUE(hugePagesAllowed(large));
+    }
+    fill(large, size, 5);
+    EXPECT_TRUE(holds(large, size, 5));
+    pool.give(large);
+    EXPECT_FALSE(pool.owns(large));
+    EXPECT_FALSE(pool.owns(static_cast<char *>(large) + size - 1));
+    EXPECT_TRUE(pool.owns(small));
+    pool.give(small);
+}
+
+TEST(SlabPool, ThePoolGetsEachRegionsPagesAtOnce)
+{
+    // Whether the system can be asked for a range's pages in one call.
+    void *probe = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+#if defined(MADV_POPULATE_WRITE)
+    bool populates = ::madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+#else
+    bool populates = false;
+#endif
+    ::munmap(probe, 4096);
+    if (!populates)
+        GTEST_SKIP() << "the system cannot fill a range at once";
+    oSlabPool pool;
+    void *block = pool.take(64);
+    ASSERT_NE(block, nullptr);
+    // The region's first block is the only one touched so far.
+    uintptr_t region = reinterpret_cast<uintptr_t>(block) & ~uintptr_t(oSlabPool::cRegionBytes - 1);
+    size_t pages = oSlabPool::cRegionBytes / size_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(residentPages(reinterpret_cast<void *>(region), oSlabPool::cRegionBytes), pages);
+    pool.give(block);
+}
+#endif
+
 struct ResizeCase {
     size_t from;
     size_t to;
@@ -168,10 +262,13 @@ TEST_P(MemoryManagerResize, ARefusedResizeKeepsTheBlock)
     oMemoryManager::free(block);
 }
 
-// Within a class, from one class to another, from the classes to the C heap and back.
+// Within a class, from one class to another, from the classes to the C heap and back, and to and
+// from large blocks.
 INSTANTIATE_TEST_SUITE_P(EverySize, MemoryManagerResize,
                          ::testing::Values(ResizeCase{0, 16}, ResizeCase{10, 16}, ResizeCase{64, 128},
                                            ResizeCase{300, 20}, ResizeCase{1000, 1025}, ResizeCase{1025, 5000},
-                                           ResizeCase{5000, 100}, ResizeCase{100, 100000}));
+                                           ResizeCase{5000, 100}, ResizeCase{100, 100000},
+                                           ResizeCase{100000, 3 << 20}, ResizeCase{2000, 2 << 20},
+                                           ResizeCase{3 << 20, 5 << 20}, ResizeCase{3 << 20, 100}));
 
 } // namespace

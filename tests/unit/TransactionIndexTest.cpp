@@ -99,6 +99,61 @@ TEST_F(ListedObjects, ObjectsAcrossTheTableAndPastItAreFound)
     transaction.abort();
 }
 
+TEST_F(ListedObjects, ObjectsListedInSlotOrderAreFoundWithoutMemoryForEachNumber)
+{
+    // A walk over a table in slot order, as a select and a load of each object makes it; then
+    // objects out of order, which do take their numbers' places.
+    const uint32_t stored = 5000;
+    transaction.begin();
+    for (uint32_t i = 0; i < stored; ++i)
+        newItem("stored", d_Long(i));
+    transaction.commit();
+    transaction.begin();
+    std::vector<Item *> items;
+    for (uint32_t number = 0; number < stored / 2; ++number)
+        items.push_back(listed(number));
+    for (Item *item : items)
+        EXPECT_EQ(transaction.requestObject(item->oid), item) << item->oid.objectNumber;
+    EXPECT_LT(transaction.indexMemory(), stored / 2);
+    for (uint32_t number = stored - 1; number >= stored / 2; --number)
+        items.push_back(listed(number));
+    for (Item *item : items)
+        EXPECT_EQ(transaction.requestObject(item->oid), item) << item->oid.objectNumber;
+    EXPECT_EQ(transaction.requestObject(itemId(stored)), nullptr);
+    transaction.abort();
+}
+
+TEST_F(ListedObjects, ObjectsLeavingARunOfObjectsListedInOrderLeaveTheOthersFound)
+{
+    // Commit's first pass destroys the clean objects of a run that a trigger had indexed, from its
+    // front and from between kept (modified) ones; a second trigger then looks every object up.
+    const uint32_t stored = 3000;
+    transaction.begin();
+    for (uint32_t i = 0; i < stored; ++i)
+        newItem("stored", d_Long(i));
+    transaction.commit();
+    transaction.begin();
+    new (database, "Item") Looking;
+    std::vector<Item *> items;
+    for (uint32_t number = 0; number < stored; ++number) {
+        items.push_back(listed(number));
+        if (number % 3 == 1)
+            items.back()->mark_modified();
+    }
+    new (database, "Item") Looking;
+    Looking::sought.clear();
+    for (Item *item : items)
+        Looking::sought.push_back(item->oid);
+    Looking::seen.clear();
+    Looking::refuse = false;
+    transaction.commit();
+    ASSERT_EQ(Looking::seen.size(), 2 * size_t(stored));
+    for (uint32_t number = 0; number < stored; ++number) {
+        EXPECT_EQ(Looking::seen[number], items[number]) << number;
+        EXPECT_EQ(Looking::seen[stored + number], number % 3 == 1 ? items[number] : nullptr) << number;
+    }
+}
+
 TEST_F(ListedObjects, AnObjectGivenANewSlotIsFoundByItsNewIdentifier)
 {
     transaction.begin();
