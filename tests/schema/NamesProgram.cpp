@@ -1,11 +1,12 @@
 // An application of a schema whose members are named like d_Object's own fields: it stores books
 // and shelves that refer to each other, or, in a later process, selects them by each of those
 // members, follows their references, changes one, deletes one and counts them again.
-// Usage: names_program fill|check <database>
-#include <cstring>
+// Usage: names_program fill|check|count <database>
 #include <iostream>
 
 #include "names.h"
+
+#include "ProgramMain.h"
 
 oTessel tesselApplication;
 
@@ -45,7 +46,7 @@ void show(d_Ref<Book> &book)
               << "\n";
 }
 
-void fill(d_Database &database)
+void fill(d_Database &database, const std::vector<std::string> &)
 {
     Shelf *fiction = newShelf(database, "fiction", 9, "oak", 70);
     Shelf *poetry = newShelf(database, "poetry", 6, "pine", 71);
@@ -61,7 +62,7 @@ void fill(d_Database &database)
     show(kept);
 }
 
-void check(d_Database &database)
+void check(d_Database &database, const std::vector<std::string> &)
 {
     d_Extent<Book> books(&database);
     for (const char *predicate :
@@ -91,32 +92,16 @@ void check(d_Database &database)
     gone.delete_object();
 }
 
+// What the check's commit left.
+void count(d_Database &database, const std::vector<std::string> &)
+{
+    d_Extent<Book> books(&database);
+    std::cout << "after commit: " << books.count("Book.state = 5") << " of state 5, " << books.count("") << " books\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
-        return 2;
-    try {
-        d_Database database;
-        database.open(argv[2]);
-        d_Transaction transaction;
-        transaction.begin();
-        if (std::strcmp(argv[1], "fill") == 0)
-            fill(database);
-        else
-            check(database);
-        transaction.commit();
-        if (std::strcmp(argv[1], "check") == 0) {
-            transaction.begin();
-            d_Extent<Book> books(&database);
-            std::cout << "after commit: " << books.count("Book.state = 5") << " of state 5, " << books.count("")
-                      << " books\n";
-            transaction.commit();
-        }
-    } catch (const d_Error &error) {
-        std::cout << "d_Error " << error.get_kind() << " " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return programMain(argc, argv, {{"fill", fill}, {"check", check}, {"count", count}});
 }

@@ -2,26 +2,17 @@
 // and with a member of Customer added, removed or of another type): it fills a database or reads
 // it back, printing what each step read or the error that ended it.
 // Usage: schema_probe_<variant> fill|read <database>
-#include <cstring>
-#include <functional>
 #include <iostream>
 
 #include SCHEMA_HEADER
+
+#include "ProgramMain.h"
 
 oTessel tesselApplication;
 
 namespace {
 
-void step(const char *name, const std::function<void()> &body)
-{
-    try {
-        body();
-    } catch (const d_Error &error) {
-        std::cout << name << ": d_Error " << error.get_kind() << " " << error.what() << "\n";
-    }
-}
-
-void fill(d_Database &database)
+void fill(d_Database &database, const std::vector<std::string> &)
 {
     step("person", [&] {
         Person *person = new (&database, "Person") Person;
@@ -36,7 +27,7 @@ void fill(d_Database &database)
     });
 }
 
-void read(d_Database &database)
+void read(d_Database &database, const std::vector<std::string> &)
 {
     step("person", [&] {
         d_Extent<Person> people(&database);
@@ -55,16 +46,5 @@ void read(d_Database &database)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
-        return 2;
-    d_Database database;
-    database.open(argv[2]);
-    d_Transaction transaction;
-    transaction.begin();
-    if (std::strcmp(argv[1], "fill") == 0)
-        fill(database);
-    else
-        read(database);
-    transaction.commit();
-    return 0;
+    return programMain(argc, argv, {{"fill", fill}, {"read", read}});
 }

@@ -232,8 +232,8 @@ TEST_F(SchemaPrograms, MembersNamedLikeTheEnginesFieldsStoreQueryAndNavigate)
                                   "Shelf.state = 9: fiction 9 oak 70 holds " + dune +
                                   "Shelf.image = 'pine': poetry 6 pine 71 holds " + emma +
                                   "Shelf.transaction = 70: fiction 9 oak 70 holds " + dune +
-                                  "Shelf->oid->state = 6: poetry 6 pine 71 holds " + emma +
-                                  "after commit: 1 of state 5, 2 books\n");
+                                  "Shelf->oid->state = 6: poetry 6 pine 71 holds " + emma);
+    EXPECT_EQ(run(NAMES_PROGRAM, {"count", "names/names"}).output, "after commit: 1 of state 5, 2 books\n");
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 // prints every member, and keeps an application class derived from Book that adds no members.
 // Usage: shelf_probe_<version> fill|read|links <database>; the original also
 // fill-links|fill-derived|read-derived
-#include <cstring>
-#include <functional>
 #include <iostream>
 
 #include SCHEMA_HEADER
+
+#include "ProgramMain.h"
 
 oTessel tesselApplication;
 
@@ -70,13 +70,12 @@ template <class T> void print(const T &)
 }
 #endif
 
-void step(const char *name, const std::function<void()> &body)
+// The object's line: the step's name, then what print shows of it.
+template <class T> void show(const char *name, const T &object)
 {
-    try {
-        body();
-    } catch (const d_Error &error) {
-        std::cout << name << ": d_Error " << error.get_kind() << " " << error.what() << "\n";
-    }
+    std::cout << name;
+    print(object);
+    std::cout << "\n";
 }
 
 template <class T> void fillOne(d_Database &database, const char *name, const char *className)
@@ -88,78 +87,80 @@ template <class T> void readOne(d_Database &database, const char *name)
 {
     step(name, [&] {
         d_Extent<T> extent(&database);
-        // Loaded before anything of its line is printed.
-        T *object = extent.select_element("").operator->();
-        std::cout << name;
-        print(*object);
-        std::cout << "\n";
+        show(name, *extent.select_element("").operator->());
     });
 }
+
+void fill(d_Database &database, const std::vector<std::string> &)
+{
+    fillOne<Place>(database, "place", "Place");
+    fillOne<Item>(database, "item", "Item");
+    fillOne<Book>(database, "book", "Book");
+    fillOne<Note>(database, "note", "Note");
+}
+
+void read(d_Database &database, const std::vector<std::string> &)
+{
+    readOne<Place>(database, "place");
+    readOne<Item>(database, "item");
+    readOne<Book>(database, "book");
+    readOne<Note>(database, "note");
+}
+
+// Book as a collection's element and as a named object.
+void links(d_Database &database, const std::vector<std::string> &)
+{
+    step("listed", [&] {
+        d_Extent<Case> cases(&database);
+        d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
+        show("listed", *(*books).operator->());
+    });
+    step("named", [&] { show("named", *d_Ref<Book>(database.lookup_object("favourite")).operator->()); });
+}
+
+#ifdef SHELF_ORIGINAL
+void fillLinks(d_Database &database, const std::vector<std::string> &)
+{
+    step("links", [&] {
+        d_Extent<Book> books(&database);
+        d_Ref<Book> book = books.select_element("");
+        (new (&database, "Case") Case)->books.insert_element(book);
+        database.set_object_name(book, "favourite");
+    });
+}
+
+// The derived class: filled apart from the others, found by its year.
+void fillDerived(d_Database &database, const std::vector<std::string> &)
+{
+    step("derived", [&] {
+        ShelfBook *book = new (&database, "Book") ShelfBook;
+        set(*book);
+        book->year = 1999;
+    });
+}
+
+void readDerived(d_Database &database, const std::vector<std::string> &)
+{
+    step("derived", [&] {
+        d_Extent<Book> books(&database);
+        d_Ref<ShelfBook> book(d_Ref_Any(books.select_element("Book.year = 1999")));
+        show("derived", *book.operator->());
+    });
+}
+#endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
-        return 2;
-    d_Database database;
-    database.open(argv[2]);
-    d_Transaction transaction;
-    transaction.begin();
-    if (std::strcmp(argv[1], "fill") == 0) {
-        fillOne<Place>(database, "place", "Place");
-        fillOne<Item>(database, "item", "Item");
-        fillOne<Book>(database, "book", "Book");
-        fillOne<Note>(database, "note", "Note");
-    }
-    if (std::strcmp(argv[1], "read") == 0) {
-        readOne<Place>(database, "place");
-        readOne<Item>(database, "item");
-        readOne<Book>(database, "book");
-        readOne<Note>(database, "note");
-    }
-    // Book as a collection's element and as a named object.
-    if (std::strcmp(argv[1], "links") == 0) {
-        step("listed", [&] {
-            d_Extent<Case> cases(&database);
-            d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
-            Book *book = (*books).operator->();
-            std::cout << "listed";
-            print(*book);
-            std::cout << "\n";
-        });
-        step("named", [&] {
-            Book *book = d_Ref<Book>(database.lookup_object("favourite")).operator->();
-            std::cout << "named";
-            print(*book);
-            std::cout << "\n";
-        });
-    }
+    return programMain(argc, argv,
+                       {{"fill", fill},
+                        {"read", read},
+                        {"links", links},
 #ifdef SHELF_ORIGINAL
-    if (std::strcmp(argv[1], "fill-links") == 0)
-        step("links", [&] {
-            d_Extent<Book> books(&database);
-            d_Ref<Book> book = books.select_element("");
-            (new (&database, "Case") Case)->books.insert_element(book);
-            database.set_object_name(book, "favourite");
-        });
-    // The derived class: filled apart from the others, found by its year.
-    if (std::strcmp(argv[1], "fill-derived") == 0)
-        step("derived", [&] {
-            ShelfBook *book = new (&database, "Book") ShelfBook;
-            set(*book);
-            book->year = 1999;
-        });
-    if (std::strcmp(argv[1], "read-derived") == 0)
-        step("derived", [&] {
-            d_Extent<Book> books(&database);
-            d_Ref<ShelfBook> book(d_Ref_Any(books.select_element("Book.year = 1999")));
-            ShelfBook *loaded = book.operator->();
-            std::cout << "derived";
-            print(*loaded);
-            std::cout << "\n";
-        });
+                        {"fill-links", fillLinks},
+                        {"fill-derived", fillDerived},
+                        {"read-derived", readDerived},
 #endif
-    transaction.commit();
-    return 0;
+                       });
 }
