@@ -153,6 +153,23 @@ Contents readBack(d_Database &database)
     return contents;
 }
 
+// What a fresh start of the engine reads back from the database at the path; base stays -1 when
+// it cannot be opened or read whole.
+Contents readBackAfresh(const std::string &path)
+{
+    Contents contents;
+    oTessel::init();
+    {
+        d_Database database;
+        run([&] {
+            database.open(path.c_str());
+            contents = readBack(database);
+        });
+    }
+    oTessel::deinit();
+    return contents;
+}
+
 class FileFailure : public ::testing::Test {
 protected:
     void SetUp() override { preferMemoryBackedTemp(); }
@@ -634,19 +651,9 @@ TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItI
         EXPECT_EQ(run([&] { transaction.commit(); }), cDone);
     }
     oTessel::deinit();
-    oTessel::init();
-    {
-        d_Database database;
-        Contents contents;
-        EXPECT_EQ(run([&] {
-                      database.open(path.c_str());
-                      contents = readBack(database);
-                  }),
-                  cDone);
-        EXPECT_EQ(contents.base, 1);
-        EXPECT_EQ(contents.items, 300);
-    }
-    oTessel::deinit();
+    Contents contents = readBackAfresh(path);
+    EXPECT_EQ(contents.base, 1);
+    EXPECT_EQ(contents.items, 300);
 }
 
 // The program has the database open while its directory is copied aside and the copy put in its
@@ -675,19 +682,9 @@ TEST_F(FileFailure, ADatabaseDirectoryReplacedUnderAnOpenDatabaseStaysAsItWas)
     EXPECT_EQ(child.exitStatus, 0);
     EXPECT_EQ(child.output, "3600");
     EXPECT_EQ(differingFiles(directory, directory + ".as-copied"), std::vector<std::string>{});
-    oTessel::init();
-    {
-        d_Database database;
-        Contents contents;
-        EXPECT_EQ(run([&] {
-                      database.open(path.c_str());
-                      contents = readBack(database);
-                  }),
-                  cDone);
-        EXPECT_EQ(contents.base, 1);
-        EXPECT_EQ(contents.items, 0);
-    }
-    oTessel::deinit();
+    Contents contents = readBackAfresh(path);
+    EXPECT_EQ(contents.base, 1);
+    EXPECT_EQ(contents.items, 0);
 }
 
 // Commits of 50 items, each in a transaction of its own, into a new database with small steps,
@@ -754,19 +751,9 @@ TEST_F(FileFailure, ACommitThatFoundTheDiskFullCommitsOnceThereIsRoomAsIfNothing
     EXPECT_EQ(outcome.failed, 3600);
     EXPECT_EQ(outcome.again, cDone);
     std::filesystem::rename(directory, full);
-    oTessel::init();
-    {
-        d_Database database;
-        Contents contents;
-        EXPECT_EQ(run([&] {
-                      database.open((full + "/shop").c_str());
-                      contents = readBack(database);
-                  }),
-                  cDone);
-        EXPECT_EQ(contents.base, 1);
-        EXPECT_EQ(contents.items, 50 * (outcome.commits + 1));
-    }
-    oTessel::deinit();
+    Contents contents = readBackAfresh(full + "/shop");
+    EXPECT_EQ(contents.base, 1);
+    EXPECT_EQ(contents.items, 50 * (outcome.commits + 1));
     // The same commits where there is room from the start.
     std::filesystem::create_directory(directory);
     EXPECT_EQ(fillUntilACommitFails(directory + "/shop", outcome.commits + 1).failed, cDone);
