@@ -30,8 +30,12 @@ public:
     static oInterface *searchInterface(oDomain *domain, const char *className);
     // By id: below 100 in System, else in the given domain at position id - 100.
     static oInterface *searchInterface(oDomain *domain, uint16_t classId);
-    // Reference table of a class: 0 for the system classes, id - 99 for a database's own.
-    static uint16_t getRefId(uint16_t classId);
+    // Reference table of a class: 0 for the system classes, id - 99 for a database's own. Inline:
+    // a query asks it at every reference it follows.
+    static uint16_t getRefId(uint16_t classId)
+    {
+        return classId < cStartUserClasses ? 0 : uint16_t(classId - cStartUserClasses + 1);
+    }
     static uint16_t getStartUserClasses() { return cStartUserClasses; }
     static void deleteInterface(const char *, const char *) {}
 

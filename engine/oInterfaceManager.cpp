@@ -102,7 +102,3 @@ oInterface *oInterfaceManager::searchInterface(oDomain *domain, uint16_t classId
     return domain ? domain->getInterface(uint16_t(classId - cStartUserClasses)) : nullptr;
 }
 
-uint16_t oInterfaceManager::getRefId(uint16_t classId)
-{
-    return classId < cStartUserClasses ? 0 : uint16_t(classId - cStartUserClasses + 1);
-}

@@ -211,8 +211,9 @@ template <class T, class R> oQValue *oQValue::integerCompute(T *left, oQOperator
         return nullptr;
     R *resultKind = nullptr;
     if (op->isComparison() && comparesNumbers(this, right)) {
-        int64_t number;
-        int64_t other;
+        // Both are integers here, which comparesNumbers made sure of.
+        int64_t number = 0;
+        int64_t other = 0;
         integerValue(number);
         right->integerValue(other);
         return relCompute(resultKind, &number, op, &other);
