@@ -38,6 +38,15 @@ class ListedObjects : public ShopTest {
 protected:
     // An instance listed under the identifier, the way a reference lists the object it loads.
     Item *listed(uint32_t number) { return new (itemId(number)) Item; }
+    // Commits count items, in slots 0 to count - 1, and begins the transaction anew.
+    void storeItems(uint32_t count)
+    {
+        transaction.begin();
+        for (uint32_t i = 0; i < count; ++i)
+            newItem("stored", d_Long(i));
+        transaction.commit();
+        transaction.begin();
+    }
     d_Transaction transaction;
 };
 
@@ -81,11 +90,7 @@ TEST_F(ListedObjects, ObjectsAcrossTheTableAndPastItAreFound)
     // A table longer than a page of the index, then objects made past its end in the
     // transaction that looks its objects up.
     const uint32_t stored = 2100;
-    transaction.begin();
-    for (uint32_t i = 0; i < stored; ++i)
-        newItem("stored", d_Long(i));
-    transaction.commit();
-    transaction.begin();
+    storeItems(stored);
     std::vector<Item *> items;
     for (uint32_t number : {2099u, 0u, 1024u, 1023u})
         items.push_back(listed(number));
@@ -104,11 +109,7 @@ TEST_F(ListedObjects, ObjectsListedInSlotOrderAreFoundWithoutMemoryForEachNumber
     // A walk over a table in slot order, as a select and a load of each object makes it; then
     // objects out of order, which do take their numbers' places.
     const uint32_t stored = 5000;
-    transaction.begin();
-    for (uint32_t i = 0; i < stored; ++i)
-        newItem("stored", d_Long(i));
-    transaction.commit();
-    transaction.begin();
+    storeItems(stored);
     std::vector<Item *> items;
     for (uint32_t number = 0; number < stored / 2; ++number)
         items.push_back(listed(number));
@@ -128,11 +129,7 @@ TEST_F(ListedObjects, ObjectsLeavingARunOfObjectsListedInOrderLeaveTheOthersFoun
     // Commit's first pass destroys the clean objects of a run that a trigger had indexed, from its
     // front and from between kept (modified) ones; a second trigger then looks every object up.
     const uint32_t stored = 3000;
-    transaction.begin();
-    for (uint32_t i = 0; i < stored; ++i)
-        newItem("stored", d_Long(i));
-    transaction.commit();
-    transaction.begin();
+    storeItems(stored);
     new (database, "Item") Looking;
     std::vector<Item *> items;
     for (uint32_t number = 0; number < stored; ++number) {
