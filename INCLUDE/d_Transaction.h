@@ -179,8 +179,9 @@ private:
         // Gives a run page its places, holding the run's objects there; false, the page left a
         // run, without the memory for them.
         bool breakRun(Page &page);
-        // Forgets the object at the offset of the run, whose list entry the caller takes out.
-        void eraseFromRun(Page &page, uint32_t offset);
+        // Forgets the object the page holds at the number (within the page): its place is emptied,
+        // or the run lets it go, whose list entry the caller takes out.
+        void forgetAt(Page &page, uint32_t number);
         bool eraseWhereHeld(const oObjectId &oid, const d_Object *object);
         bool eraseAnywhere(const d_Object *object);
 

@@ -59,6 +59,8 @@ public:
     // Notes the reason, followed by " <path>" when a path is given, unless a reason is noted
     // already: a refused platform call's system text, or the engine's own words.
     static void noteFailure(const char *reason, const char *path = nullptr);
+    // Notes the C library's text for the error code of a call that failed; answers false.
+    static bool noteFailedCall(int errorCode);
 
 private:
     // Null while the platform's own is in use.

@@ -32,6 +32,8 @@ public:
 private:
     void addBytes(const void *bytes, uint32_t length);
     void addText(const char *text);
+    // The byte a part starts with.
+    void addMark(uint8_t mark);
     void addNumber(uint64_t number);
 
     uint64_t hash;

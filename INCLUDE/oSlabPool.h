@@ -86,6 +86,8 @@ private:
     // number of its regions; its regions' entries in the table carry the tag.
     static constexpr uint32_t cLargeClass = uint32_t(cClasses);
     static constexpr uintptr_t cLargeTag = 1;
+    // The region a table entry stands for, without its tag.
+    static uintptr_t regionOf(uintptr_t entry) { return entry & ~cLargeTag; }
 
     static size_t classOf(size_t size);
     static size_t blockSizeOf(size_t sizeClass);

@@ -213,12 +213,17 @@ d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Obje
     return inserted;
 }
 
-void d_Transaction::ObjectIndex::eraseFromRun(Page &page, uint32_t offset)
+void d_Transaction::ObjectIndex::forgetAt(Page &page, uint32_t number)
 {
+    if (page.places) {
+        page.places[number] = nullptr;
+        return;
+    }
     // Objects leave mostly from either end of a run: the last listed, or the first as commit walks
     // the list. One between others stays in the run, which stands for the list's entries: the
     // caller empties its entry right after, or removes it and drops the index (the later entries
     // move), so that erasing needs no memory.
+    uint32_t offset = number - page.first;
     if (offset == 0) {
         ++page.first;
         ++page.position;
@@ -232,13 +237,9 @@ bool d_Transaction::ObjectIndex::eraseWhereHeld(const oObjectId &oid, const d_Ob
 {
     if (Page *page = pageOf(oid)) {
         uint32_t number = oid.objectNumber & (cPageLength - 1);
-        uint32_t offset = number - page->first;
-        if (page->places && page->places[number] == object) {
-            page->places[number] = nullptr;
-            return true;
-        }
-        if (!page->places && offset < page->length && list.at(page->position + offset) == object) {
-            eraseFromRun(*page, offset);
+        d_Object **place = placeIn(*page, number);
+        if (place && *place == object) {
+            forgetAt(*page, number);
             return true;
         }
     }
@@ -265,16 +266,13 @@ bool d_Transaction::ObjectIndex::eraseAnywhere(const d_Object *object)
     for (ClassSlots &slots : classes)
         for (uint32_t index = 0; index < slots.pageCount; ++index) {
             Page &page = slots.pages[index];
-            for (uint32_t i = 0; page.places && i < cPageLength; ++i)
-                if (page.places[i] == object) {
-                    page.places[i] = nullptr;
+            for (uint32_t number = 0; number < cPageLength; ++number) {
+                d_Object **place = placeIn(page, number);
+                if (place && *place == object) {
+                    forgetAt(page, number);
                     return true;
                 }
-            for (uint32_t i = 0; !page.places && i < page.length; ++i)
-                if (list.at(page.position + i) == object) {
-                    eraseFromRun(page, i);
-                    return true;
-                }
+            }
         }
     for (auto entry = scattered.begin(); entry != scattered.end(); ++entry)
         if (entry->second == object) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -66,13 +65,6 @@ int writeZeros(int descriptor, off_t from, off_t end)
     return 0;
 }
 
-// Notes the system's text for the error code of a call that failed; answers false.
-bool refused(int code)
-{
-    oFileSystem::noteFailure(std::strerror(code));
-    return false;
-}
-
 // A file grows to be written: the pages of its new part are asked for at once, writable, rather
 // than with a fault on the first write into each. A read-only mapping refuses, and is left to fault.
 void takePages(char *address, uint32_t from, uint32_t to)
@@ -96,20 +88,20 @@ public:
         int flags = int(access) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
         int descriptor = ::open(path, flags, 0700);
         if (descriptor < 0)
-            return refused(errno);
+            return noteFailedCall(errno);
         handle = descriptor;
         return true;
     }
 
-    bool close(oFile::Handle handle) override { return ::close(handle) == 0 || refused(errno); }
+    bool close(oFile::Handle handle) override { return ::close(handle) == 0 || noteFailedCall(errno); }
 
     bool getSize(oFile::Handle handle, uint32_t &size) override
     {
         struct stat status;
         if (::fstat(handle, &status) != 0)
-            return refused(errno);
+            return noteFailedCall(errno);
         if (status.st_size < 0 || uint64_t(status.st_size) > UINT32_MAX)
-            return refused(EFBIG);
+            return noteFailedCall(EFBIG);
         size = uint32_t(status.st_size);
         return true;
     }
@@ -120,10 +112,10 @@ public:
     {
         struct stat status;
         if (::fstat(handle, &status) != 0)
-            return refused(errno);
+            return noteFailedCall(errno);
         off_t end = status.st_size;
         if (off_t(size) <= end)
-            return ::ftruncate(handle, off_t(size)) == 0 || refused(errno);
+            return ::ftruncate(handle, off_t(size)) == 0 || noteFailedCall(errno);
         int reserving = ::posix_fallocate(handle, end, off_t(size) - end);
         // File systems that cannot reserve ahead take the zeros written instead.
         if (reserving == EOPNOTSUPP || reserving == EINVAL)
@@ -132,7 +124,7 @@ public:
             return true;
         // A reservation cut short may have lengthened the file.
         ::ftruncate(handle, end);
-        return refused(reserving);
+        return noteFailedCall(reserving);
     }
 
     char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
@@ -140,18 +132,18 @@ public:
         void *address = ::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0);
         if (address != MAP_FAILED)
             return static_cast<char *>(address);
-        refused(errno);
+        noteFailedCall(errno);
         return nullptr;
     }
 
     bool unmap(char *address, uint32_t length) override
     {
-        return ::munmap(address, reservationFor(length)) == 0 || refused(errno);
+        return ::munmap(address, reservationFor(length)) == 0 || noteFailedCall(errno);
     }
 
     bool sync(char *address, uint32_t length) override
     {
-        return ::msync(address, length, MS_SYNC) == 0 || refused(errno);
+        return ::msync(address, length, MS_SYNC) == 0 || noteFailedCall(errno);
     }
 
     char *remap(char *address, uint32_t length, uint32_t newLength) override
@@ -162,7 +154,7 @@ public:
         if (needed != reserved) {
             void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
             if (moved == MAP_FAILED) {
-                refused(errno);
+                noteFailedCall(errno);
                 return nullptr;
             }
             fitted = static_cast<char *>(moved);
@@ -179,7 +171,7 @@ public:
     {
         struct stat status;
         if (::fstat(handle, &status) != 0)
-            return false;
+            return noteFailedCall(errno);
         identity = {uint64_t(status.st_dev), uint64_t(status.st_ino)};
         return true;
     }

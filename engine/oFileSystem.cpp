@@ -39,21 +39,24 @@ void oFileSystem::noteFailure(const char *reason, const char *path)
         std::snprintf(noted, sizeof noted, "%s", reason);
 }
 
+bool oFileSystem::noteFailedCall(int errorCode)
+{
+    noteFailure(std::strerror(errorCode));
+    return false;
+}
+
 bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 {
     DIR *listing = ::opendir(directory[0] != '\0' ? directory : ".");
-    if (!listing) {
-        noteFailure(std::strerror(errno));
-        return false;
-    }
+    if (!listing)
+        return noteFailedCall(errno);
     bool listed = true;
     try {
         names.clear();
         while (const dirent *entry = ::readdir(listing))
             names.push_back(entry->d_name);
     } catch (const std::bad_alloc &) {
-        noteFailure(std::strerror(ENOMEM));
-        listed = false;
+        listed = noteFailedCall(ENOMEM);
     }
     ::closedir(listing);
     return listed;
@@ -61,8 +64,5 @@ bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 
 bool oFileSystem::remove(const char *path)
 {
-    if (std::remove(path) == 0)
-        return true;
-    noteFailure(std::strerror(errno));
-    return false;
+    return std::remove(path) == 0 || noteFailedCall(errno);
 }

@@ -1,5 +1,7 @@
 #include "oSchemaKey.h"
 
+#include <cstring>
+
 namespace {
 
 // FNV-1a, 64 bits.
@@ -23,10 +25,12 @@ void oSchemaKey::addBytes(const void *bytes, uint32_t length)
 void oSchemaKey::addText(const char *text)
 {
     // With its NUL, which ends it.
-    uint32_t length = 0;
-    while (text[length])
-        ++length;
-    addBytes(text, length + 1);
+    addBytes(text, uint32_t(std::strlen(text)) + 1);
+}
+
+void oSchemaKey::addMark(uint8_t mark)
+{
+    addBytes(&mark, 1);
 }
 
 void oSchemaKey::addNumber(uint64_t number)
@@ -39,8 +43,7 @@ void oSchemaKey::addNumber(uint64_t number)
 
 void oSchemaKey::addBase(uint64_t baseKey)
 {
-    uint8_t mark = baseMark;
-    addBytes(&mark, 1);
+    addMark(baseMark);
     addNumber(baseKey);
 }
 
@@ -53,14 +56,12 @@ void oSchemaKey::addMember(const char *name, oMember::types type, bool stored)
 
 void oSchemaKey::addDatabaseClass(uint64_t classKey)
 {
-    uint8_t mark = databaseClassMark;
-    addBytes(&mark, 1);
+    addMark(databaseClassMark);
     addNumber(classKey);
 }
 
 void oSchemaKey::addEngineClass(const char *className)
 {
-    uint8_t mark = engineClassMark;
-    addBytes(&mark, 1);
+    addMark(engineClassMark);
     addText(className);
 }

@@ -142,7 +142,7 @@ bool oSlabPool::owns(const void *address) const
     // Blocks given back one after another mostly lie in one region: that one needs no search.
     if (region == lastRegionFound)
         return true;
-    if ((regions[placeOf(region)] & ~cLargeTag) != region)
+    if (regionOf(regions[placeOf(region)]) != region)
         return false;
     lastRegionFound = region;
     return true;
@@ -247,7 +247,7 @@ size_t oSlabPool::placeOf(uintptr_t region) const
 {
     size_t mask = regionPlaces - 1;
     size_t place = size_t((uint64_t(region / cRegionBytes) * cGolden) >> 32) & mask;
-    while (regions[place] != 0 && (regions[place] & ~cLargeTag) != region)
+    while (regions[place] != 0 && regionOf(regions[place]) != region)
         place = (place + 1) & mask;
     return place;
 }
@@ -265,10 +265,10 @@ bool oSlabPool::remember(uintptr_t entry)
         regionPlaces = places;
         for (size_t place = 0; place < oldPlaces; ++place)
             if (old[place])
-                regions[placeOf(old[place] & ~cLargeTag)] = old[place];
+                regions[placeOf(regionOf(old[place]))] = old[place];
         std::free(old);
     }
-    regions[placeOf(entry & ~cLargeTag)] = entry;
+    regions[placeOf(regionOf(entry))] = entry;
     ++entries;
     return true;
 }
@@ -286,6 +286,6 @@ void oSlabPool::forget(uintptr_t region)
     for (size_t next = (place + 1) & mask; regions[next] != 0; next = (next + 1) & mask) {
         uintptr_t entry = regions[next];
         regions[next] = 0;
-        regions[placeOf(entry & ~cLargeTag)] = entry;
+        regions[placeOf(regionOf(entry))] = entry;
     }
 }
