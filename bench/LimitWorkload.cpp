@@ -204,9 +204,8 @@ void LimitWorkload::prepareWalk(uint64_t customers, uint64_t invoices)
     // Each customer: its block, and its place in a walk's table of customers by slot; each
     // invoice: its block, and its place in a walk's list of used slots. A page more for the
     // tables' rounding.
-    auto rounded = [](size_t bytes) { return (bytes + Arena::cAlignment - 1) / Arena::cAlignment * Arena::cAlignment; };
-    size_t bytes = customers * (rounded(cMostCustomerBytes) + sizeof(const FlatCustomer *)) +
-                   invoices * (rounded(sizeof(FlatInvoice)) + sizeof(uint32_t)) + 4096;
+    size_t bytes = customers * (Arena::rounded(cMostCustomerBytes) + sizeof(const FlatCustomer *)) +
+                   invoices * (Arena::rounded(sizeof(FlatInvoice)) + sizeof(uint32_t)) + 4096;
     arena.reset(new Arena(bytes));
 }
 
