@@ -266,7 +266,8 @@ uint64_t LimitWorkload::joinInvoices()
 uint64_t LimitWorkload::visitInvoices(const std::vector<uint32_t> &positions)
 {
     InvoiceWalk walk(database, readied());
-    uint32_t *used = walk.arena.array<uint32_t>(walk.invoices.slots());
+    // Not cleared: every entry is written before it is read, and clearing would be timed.
+    uint32_t *used = static_cast<uint32_t *>(walk.arena.take(walk.invoices.slots() * sizeof(uint32_t)));
     uint32_t usedCount = 0;
     Image invoice;
     for (uint32_t slot = 0; slot < walk.invoices.slots(); ++slot)
