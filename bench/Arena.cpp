@@ -25,10 +25,10 @@ Arena::~Arena()
 
 void *Arena::take(size_t bytes)
 {
-    size_t rounded = (bytes + cAlignment - 1) & ~(cAlignment - 1);
-    if (rounded < bytes || rounded > length - used)
+    size_t taken = rounded(bytes);
+    if (taken < bytes || taken > length - used)
         throw std::runtime_error("limit: the arena is smaller than the walk");
     void *block = first + used;
-    used += rounded;
+    used += taken;
     return block;
 }

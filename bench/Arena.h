@@ -27,6 +27,8 @@ public:
 
     // Blocks start at a multiple of this and take their bytes rounded up to one.
     static const size_t cAlignment = 8;
+    // What a block of the bytes takes of the arena; less than bytes only where the rounding wraps.
+    static size_t rounded(size_t bytes) { return (bytes + cAlignment - 1) & ~(cAlignment - 1); }
 
 private:
     char *first;

@@ -20,13 +20,6 @@ template <class T> T valueAt(const char *bytes)
     return value;
 }
 
-// The stored slot record: the used byte, then the data segment, the image's offset and its length.
-const size_t cSlotBytes = 20;
-const size_t cUsedAt = 0;
-const size_t cSegmentAt = 4;
-const size_t cOffsetAt = 8;
-const size_t cLengthAt = 12;
-
 // An image in the data file, at least as long as its class's fixed area.
 struct Image {
     const char *bytes;
@@ -44,11 +37,10 @@ public:
           slotCount(0), images(nullptr), imageBytes(0)
     {
         const oStorage *storage = database.storage;
-        const oRefRecord *first = nullptr;
-        if (!storage || !cls || !storage->viewSlots(oInterfaceManager::getRefId(cls->getId()), first, slotCount) ||
+        if (!storage || !cls ||
+            !storage->viewSlots(oInterfaceManager::getRefId(cls->getId()), slotRecords, slotCount) ||
             !storage->viewImages(0, images, imageBytes))
             throw std::runtime_error(std::string("limit: no records of ") + className);
-        slotRecords = reinterpret_cast<const char *>(first);
     }
 
     uint16_t classId() const { return cls->getId(); }
@@ -57,12 +49,12 @@ public:
     // none.
     bool image(uint32_t slot, Image &found) const
     {
-        const char *record = slotRecords + slot * cSlotBytes;
-        if (record[cUsedAt] == 0)
+        const oRefRecord &record = slotRecords[slot];
+        if (!record.used)
             return false;
-        uint32_t offset = valueAt<uint32_t>(record + cOffsetAt);
-        uint32_t length = valueAt<uint32_t>(record + cLengthAt);
-        if (valueAt<uint32_t>(record + cSegmentAt) != 0 || offset > imageBytes || length > imageBytes - offset ||
+        uint32_t offset = record.offset;
+        uint32_t length = record.length;
+        if (record.dataSegment != 0 || offset > imageBytes || length > imageBytes - offset ||
             length < cls->getStreamSize())
             damaged();
         found = Image{images + offset, length};
@@ -79,7 +71,7 @@ public:
 
 private:
     oInterface *cls;
-    const char *slotRecords;
+    const oRefRecord *slotRecords;
     uint32_t slotCount;
     const char *images;
     uint32_t imageBytes;
@@ -212,9 +204,8 @@ void LimitWorkload::prepareWalk(uint64_t customers, uint64_t invoices)
     // Each customer: its block, and its place in a walk's table of customers by slot; each
     // invoice: its block, and its place in a walk's list of used slots. A page more for the
     // tables' rounding.
-    auto rounded = [](size_t bytes) { return (bytes + Arena::cAlignment - 1) / Arena::cAlignment * Arena::cAlignment; };
-    size_t bytes = customers * (rounded(cMostCustomerBytes) + sizeof(const FlatCustomer *)) +
-                   invoices * (rounded(sizeof(FlatInvoice)) + sizeof(uint32_t)) + 4096;
+    size_t bytes = customers * (Arena::rounded(cMostCustomerBytes) + sizeof(const FlatCustomer *)) +
+                   invoices * (Arena::rounded(sizeof(FlatInvoice)) + sizeof(uint32_t)) + 4096;
     arena.reset(new Arena(bytes));
 }
 
@@ -275,7 +266,8 @@ uint64_t LimitWorkload::joinInvoices()
 uint64_t LimitWorkload::visitInvoices(const std::vector<uint32_t> &positions)
 {
     InvoiceWalk walk(database, readied());
-    uint32_t *used = walk.arena.array<uint32_t>(walk.invoices.slots());
+    // Not cleared: every entry is written before it is read, and clearing would be timed.
+    uint32_t *used = static_cast<uint32_t *>(walk.arena.take(walk.invoices.slots() * sizeof(uint32_t)));
     uint32_t usedCount = 0;
     Image invoice;
     for (uint32_t slot = 0; slot < walk.invoices.slots(); ++slot)

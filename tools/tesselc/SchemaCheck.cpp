@@ -9,6 +9,7 @@
 #include "Node.h"
 #include "ParseRule.h"
 #include "TESSEL_OutputLanguage.h"
+#include "oInterfaceManager.h"
 
 namespace {
 
@@ -60,9 +61,6 @@ const std::set<std::string> cEngineNames = {
 // The engine's macros all begin so; a name of that form would be replaced in the header.
 const std::string cMacroPrefix = "TESSDB_";
 
-// The engine's own domain, and the stem of the files of its objects in every database directory.
-const std::string cSystem = "System";
-
 std::string upperCase(std::string name)
 {
     for (char &c : name)
@@ -82,10 +80,11 @@ bool namesDevice(const std::string &name)
 }
 
 // Whether a class of the name would have no files of its own: its table's files are named after
-// it, and a file system that ignores letter case (Windows) would give it the System files too.
+// it, and a file system that ignores letter case (Windows) would give it the files of the engine's
+// own objects too, which bear the name of the engine's domain.
 bool namesNoClassFile(const std::string &name)
 {
-    return upperCase(name) == upperCase(cSystem) || namesDevice(name);
+    return upperCase(name) == upperCase(oInterfaceManager::cSystemDomain) || namesDevice(name);
 }
 
 // An attribute's type, a relationship's target class, each a collection's element type.
@@ -128,7 +127,7 @@ public:
             return "Database path <" + databasePath + "> has no database name.";
         // System names the engine's own domain, whose classes the database would be given; a
         // device would take the catalogues' files.
-        if (database == cSystem || namesDevice(database))
+        if (database == oInterfaceManager::cSystemDomain || namesDevice(database))
             return "Database name " + database + " is reserved.";
         for (const Node *definition : root->subNodes) {
             std::string fault = classFault(definition);
