@@ -28,6 +28,22 @@ public:
 };
 bool RefusingOnce::refusing = false;
 
+// Items named "committed" and priced as given, in a commit of their own; answers their identifiers.
+std::vector<oObjectId> committed(d_Database &database, const std::vector<d_Long> &prices)
+{
+    std::vector<oObjectId> oids;
+    d_Transaction transaction;
+    transaction.begin();
+    for (d_Long price : prices) {
+        Item *item = made(new (&database, "Item") Item);
+        item->name = "committed";
+        item->price = price;
+        oids.push_back(item->oid);
+    }
+    transaction.commit();
+    return oids;
+}
+
 class RetriedCommit : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,22 +57,6 @@ protected:
     std::string directory() const { return temp.file("db"); }
     // With the platform's separator: the engine splits a path at its last backslash.
     std::string path() const { return (std::filesystem::path(directory()) / "shop").string(); }
-
-    // Items priced as given, committed; answers their identifiers.
-    static std::vector<oObjectId> committed(d_Database &database, const std::vector<d_Long> &prices)
-    {
-        std::vector<oObjectId> oids;
-        d_Transaction transaction;
-        transaction.begin();
-        for (d_Long price : prices) {
-            Item *item = made(new (&database, "Item") Item);
-            item->name = "committed";
-            item->price = price;
-            oids.push_back(item->oid);
-        }
-        transaction.commit();
-        return oids;
-    }
 
     // Each item's name by its price; false when a price is found twice.
     static bool itemsOnce(d_Database &database, std::map<d_Long, std::string> &items)
@@ -86,16 +86,7 @@ std::pair<long, long> commitWorkPastATrigger(const std::string &path, bool refus
     {
         d_Database database;
         database.open(path.c_str());
-        {
-            d_Transaction transaction;
-            transaction.begin();
-            for (d_Long price : {1, 2, 3}) {
-                Item *item = made(new (&database, "Item") Item);
-                item->name = "committed";
-                item->price = price;
-            }
-            transaction.commit();
-        }
+        committed(database, {1, 2, 3});
         d_Transaction transaction;
         transaction.begin();
         made(new (&database, "Item") Item)->price = 10;
