@@ -283,26 +283,19 @@ void workOnItems(d_Database &database)
 // nothing else.
 bool holdsTheWorkOnce(const std::string &path)
 {
-    std::map<long, std::string> expected{{1, "base"}};
-    for (long price = 100; price < 450; ++price)
+    std::map<d_Long, std::string> expected{{1, "base"}};
+    for (d_Long price = 100; price < 450; ++price)
         expected[price] = price < 250 ? std::string(cNote) + cNote : cNote;
-    for (long price = 2000; price < 2300; ++price)
+    for (d_Long price = 2000; price < 2300; ++price)
         expected[price] = cNote;
-    std::map<long, std::string> found;
-    bool once = true;
+    std::map<d_Long, std::string> found;
+    bool once = false;
     oTessel::init();
     {
         d_Database database;
         long read = run([&] {
             database.open(path.c_str());
-            d_Transaction transaction;
-            transaction.begin();
-            d_Extent<Item> items(&database);
-            d_Iterator<d_Ref<Item>> walk = items.select("");
-            d_Ref<Item> item;
-            while (walk.next(item))
-                once = found.emplace(item->price, item->name.c_str()).second && once;
-            transaction.commit();
+            once = itemsOnce(database, found);
         });
         once = read == cDone && once;
     }

@@ -58,21 +58,6 @@ protected:
     // With the platform's separator: the engine splits a path at its last backslash.
     std::string path() const { return (std::filesystem::path(directory()) / "shop").string(); }
 
-    // Each item's name by its price; false when a price is found twice.
-    static bool itemsOnce(d_Database &database, std::map<d_Long, std::string> &items)
-    {
-        bool once = true;
-        d_Transaction transaction;
-        transaction.begin();
-        d_Extent<Item> extent(&database);
-        d_Iterator<d_Ref<Item>> walk = extent.select("");
-        d_Ref<Item> item;
-        while (walk.next(item))
-            once = items.emplace(item->price, item->name.c_str()).second && once;
-        transaction.commit();
-        return once;
-    }
-
     TempDir temp;
 };
 
