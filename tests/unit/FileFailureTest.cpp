@@ -153,20 +153,29 @@ Contents readBack(d_Database &database)
     return contents;
 }
 
+// Starts the engine afresh, as a later process would, opens the database at the path and runs the
+// body on it; answers how that ended.
+long openAfresh(const std::string &path, const std::function<void(d_Database &)> &body)
+{
+    long kind;
+    oTessel::init();
+    {
+        d_Database database;
+        kind = run([&] {
+            database.open(path.c_str());
+            body(database);
+        });
+    }
+    oTessel::deinit();
+    return kind;
+}
+
 // What a fresh start of the engine reads back from the database at the path; base stays -1 when
 // it cannot be opened or read whole.
 Contents readBackAfresh(const std::string &path)
 {
     Contents contents;
-    oTessel::init();
-    {
-        d_Database database;
-        run([&] {
-            database.open(path.c_str());
-            contents = readBack(database);
-        });
-    }
-    oTessel::deinit();
+    openAfresh(path, [&](d_Database &database) { contents = readBack(database); });
     return contents;
 }
 
@@ -206,15 +215,7 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
                     second = run([&] { commitItems(database, fill); });
             }
             oTessel::deinit();
-            oTessel::init();
-            {
-                d_Database database;
-                reopened = run([&] {
-                    database.open(path.c_str());
-                    readBack(database);
-                });
-            }
-            oTessel::deinit();
+            reopened = openAfresh(path, [](d_Database &database) { readBack(database); });
         }
         EXPECT_TRUE((std::set<long>{cDone, 3102}).count(created)) << "refusal " << n << ": " << created;
         if (created == 3102) {
@@ -226,29 +227,23 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
         // A name the failed first commit did not bind is not found (1005).
         EXPECT_TRUE((std::set<long>{cDone, 3100, 1005}).count(reopened)) << "refusal " << n << ": " << reopened;
 
-        oTessel::init();
-        {
-            d_Database database;
-            Contents contents;
-            long after = run([&] {
-                database.open(path.c_str());
-                if (first == cDone)
-                    contents = readBack(database);
-            });
-            if (created != cDone) {
-                EXPECT_EQ(after, 3100) << "refusal " << n;
-                EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "refusal " << n;
-            } else {
-                EXPECT_EQ(after, cDone) << "refusal " << n;
-                if (first == cDone) {
-                    EXPECT_EQ(contents.base, 1) << "refusal " << n;
-                }
-                if (second == cDone) {
-                    EXPECT_EQ(contents.items, fill) << "refusal " << n;
-                }
+        Contents contents;
+        long after = openAfresh(path, [&](d_Database &database) {
+            if (first == cDone)
+                contents = readBack(database);
+        });
+        if (created != cDone) {
+            EXPECT_EQ(after, 3100) << "refusal " << n;
+            EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "refusal " << n;
+        } else {
+            EXPECT_EQ(after, cDone) << "refusal " << n;
+            if (first == cDone) {
+                EXPECT_EQ(contents.base, 1) << "refusal " << n;
+            }
+            if (second == cDone) {
+                EXPECT_EQ(contents.items, fill) << "refusal " << n;
             }
         }
-        oTessel::deinit();
         if (!files.reached())
             break;
     }
@@ -290,17 +285,8 @@ bool holdsTheWorkOnce(const std::string &path)
         expected[price] = cNote;
     std::map<d_Long, std::string> found;
     bool once = false;
-    oTessel::init();
-    {
-        d_Database database;
-        long read = run([&] {
-            database.open(path.c_str());
-            once = itemsOnce(database, found);
-        });
-        once = read == cDone && once;
-    }
-    oTessel::deinit();
-    return once && found == expected;
+    long read = openAfresh(path, [&](d_Database &database) { once = itemsOnce(database, found); });
+    return read == cDone && once && found == expected;
 }
 
 // How a commit of the work ended, and how the commit run again after it ended.
@@ -343,14 +329,11 @@ TEST_F(FileFailure, ACommitRunAgainAfterAnyRefusedFileCallWritesEachObjectOnceAs
 {
     TempDir base;
     createShopDatabase(base.file("shop"));
-    oTessel::init();
-    {
-        d_Database database;
-        database.open(base.file("shop").c_str());
+    long filled = openAfresh(base.file("shop"), [](d_Database &database) {
         commitBase(database);
         commitItems(database, 1400);
-    }
-    oTessel::deinit();
+    });
+    ASSERT_EQ(filled, cDone);
     TempDir unfailed;
     copyFiles(base.path(), unfailed.path());
     ASSERT_EQ(commitTheWork(unfailed.file("shop"), -1).first, cDone);
