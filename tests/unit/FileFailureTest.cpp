@@ -117,16 +117,22 @@ void commitBase(d_Database &database)
     transaction.commit();
 }
 
+// Items with long names, priced from first on, in the running transaction.
+void addItems(d_Database &database, int count, d_Long first)
+{
+    for (int i = 0; i < count; ++i) {
+        Item *item = made(new (&database, "Item") Item);
+        item->name = cNote;
+        item->price = first + i;
+    }
+}
+
 // Items with long names in one commit, enough of them to grow the files.
 void commitItems(d_Database &database, int count)
 {
     d_Transaction transaction;
     transaction.begin();
-    for (int i = 0; i < count; ++i) {
-        Item *item = made(new (&database, "Item") Item);
-        item->name = cNote;
-        item->price = 100 + i;
-    }
+    addItems(database, count, 100);
     transaction.commit();
 }
 
@@ -256,11 +262,7 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
 // name, and those from 450 on deleted (more than a ghost file's first 4096 bytes hold).
 void workOnItems(d_Database &database)
 {
-    for (int i = 0; i < 300; ++i) {
-        Item *added = made(new (&database, "Item") Item);
-        added->name = cNote;
-        added->price = 2000 + i;
-    }
+    addItems(database, 300, 2000);
     d_Extent<Item> items(&database);
     d_Iterator<d_Ref<Item>> walk = items.select("Item.price >= 100 AND Item.price < 2000");
     d_Ref<Item> item;
@@ -614,11 +616,7 @@ TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItI
         d_Transaction transaction;
         transaction.begin();
         // The images do not fit the data file: it must grow.
-        for (int i = 0; i < 300; ++i) {
-            Item *item = made(new (&database, "Item") Item);
-            item->name = cNote;
-            item->price = 100 + i;
-        }
+        addItems(database, 300, 100);
         files.armed = true;
         EXPECT_EQ(run([&] { transaction.commit(); }), 3600);
         files.armed = false;
@@ -685,11 +683,7 @@ FillOutcome fillUntilACommitFails(const std::string &path, int commitsAtMost)
         while (outcome.commits < commitsAtMost) {
             d_Transaction transaction;
             transaction.begin();
-            for (int i = 0; i < 50; ++i) {
-                Item *item = new (&database, "Item") Item;
-                item->name = cNote;
-                item->price = 100 + 50 * outcome.commits + i;
-            }
+            addItems(database, 50, 100 + 50 * outcome.commits);
             outcome.failed = run([&] { transaction.commit(); });
             if (outcome.failed != cDone) {
                 rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
