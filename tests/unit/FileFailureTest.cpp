@@ -29,6 +29,7 @@
 #endif
 
 #include "FileBytes.h"
+#include "PlatformFiles.h"
 #include "ShopSchema.h"
 #include "StepOutcome.h"
 #include "TempDir.h"
@@ -91,15 +92,6 @@ private:
 
     long countdown;
     oFileSystem &real = oFileSystem::platform();
-};
-
-// Puts the instance in for the scope.
-class FilesInUse {
-public:
-    explicit FilesInUse(oFileSystem &files) { oFileSystem::use(&files); }
-    ~FilesInUse() { oFileSystem::use(nullptr); }
-    FilesInUse(const FilesInUse &) = delete;
-    FilesInUse &operator=(const FilesInUse &) = delete;
 };
 
 const char *const cNote =
@@ -567,33 +559,15 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
 // Lets every file call through, but once armed opens a file that is not being created by the name
 // it has with ".copy" appended: to growth, which opens a mapped file again, the files look replaced
 // by their byte-identical copies.
-class ReplacedFiles : public oFileSystem {
+class ReplacedFiles : public PlatformFiles {
 public:
     bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
     {
         std::string opened = armed && !create ? std::string(path) + ".copy" : path;
-        return real.open(opened.c_str(), access, create, handle);
+        return PlatformFiles::open(opened.c_str(), access, create, handle);
     }
-    bool close(oFile::Handle handle) override { return real.close(handle); }
-    bool getSize(oFile::Handle handle, uint32_t &size) override { return real.getSize(handle, size); }
-    bool setSize(oFile::Handle handle, uint32_t size) override { return real.setSize(handle, size); }
-    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
-    {
-        return real.map(handle, access, length);
-    }
-    bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
-    bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
-    char *remap(char *address, uint32_t length, uint32_t newLength) override
-    {
-        return real.remap(address, length, newLength);
-    }
-    bool lock(oFile::Handle handle) override { return real.lock(handle); }
-    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
 
     bool armed = false;
-
-private:
-    oFileSystem &real = oFileSystem::platform();
 };
 
 TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItIsBack)
