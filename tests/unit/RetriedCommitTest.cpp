@@ -58,6 +58,21 @@ protected:
     // With the platform's separator: the engine splits a path at its last backslash.
     std::string path() const { return (std::filesystem::path(directory()) / "shop").string(); }
 
+    // Each item's name by its price, as a fresh start of the engine reads them from the database at
+    // the path, which must hold no price twice.
+    static std::map<d_Long, std::string> itemsAfresh(const std::string &path)
+    {
+        std::map<d_Long, std::string> items;
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            EXPECT_TRUE(itemsOnce(database, items));
+        }
+        oTessel::deinit();
+        return items;
+    }
+
     TempDir temp;
 };
 
@@ -100,19 +115,9 @@ TEST_F(RetriedCommit, ATriggerThatRefusedOnceThenAcceptsCommitsEverythingAsIfItH
     EXPECT_EQ(commitWorkPastATrigger(path(), true), std::make_pair(3500L, cDone));
     std::string refused = temp.file("refused");
     std::filesystem::rename(directory(), refused);
-    oTessel::init();
-    {
-        d_Database database;
-        database.open((std::filesystem::path(refused) / "shop").string().c_str());
-        std::map<d_Long, std::string> items;
-        EXPECT_TRUE(itemsOnce(database, items));
-        EXPECT_EQ(items, (std::map<d_Long, std::string>{{1, "changed, and longer than it was"},
-                                                        {3, "committed"},
-                                                        {10, ""},
-                                                        {11, ""},
-                                                        {12, ""}}));
-    }
-    oTessel::deinit();
+    EXPECT_EQ(itemsAfresh((std::filesystem::path(refused) / "shop").string()),
+              (std::map<d_Long, std::string>{
+                  {1, "changed, and longer than it was"}, {3, "committed"}, {10, ""}, {11, ""}, {12, ""}}));
     // The same work in the same directory, with a trigger that never refuses.
     std::filesystem::create_directory(directory());
     createShopDatabase(path());
@@ -143,15 +148,7 @@ TEST_F(RetriedCommit, ASlotFreedByTheFailedRunIsNotFreedAgainWhenAnotherObjectHa
         EXPECT_NE(later[0], taker);
     }
     oTessel::deinit();
-    oTessel::init();
-    {
-        d_Database database;
-        database.open(path().c_str());
-        std::map<d_Long, std::string> items;
-        EXPECT_TRUE(itemsOnce(database, items));
-        EXPECT_EQ(items, (std::map<d_Long, std::string>{{2, ""}, {3, "committed"}, {4, "committed"}}));
-    }
-    oTessel::deinit();
+    EXPECT_EQ(itemsAfresh(path()), (std::map<d_Long, std::string>{{2, ""}, {3, "committed"}, {4, "committed"}}));
 }
 
 // An item whose trigger commits its own transaction, which is committing already.
