@@ -119,8 +119,8 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
                                  "book Dune 9.5 1 3 12 1 1965\n"
                                  "note return by Friday\n";
     const std::vector<std::string> readByVersion = {"place ok\n", "item ok\n", "book ok\n", "note ok\n"};
-    const std::vector<std::string> filledByVersion(4, "");
-    const std::vector<std::string> filledByOriginal(4, "");
+    // A fill prints nothing for a class it is not refused, whichever program fills.
+    const std::vector<std::string> filled(4, "");
     compile(ODL_DIR "/shelf.odl", "original/shelf");
     EXPECT_EQ(shelf("original", "fill", "original/shelf"), "");
     EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
@@ -135,7 +135,7 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
         SCOPED_TRACE(version.name);
         EXPECT_EQ(shelf(version.name, "read", "original/shelf"), shelfSteps(version, readByVersion));
         EXPECT_EQ(shelf(version.name, "links", "original/shelf"), refused("listed", "Book") + refused("named", "Book"));
-        EXPECT_EQ(shelf(version.name, "fill", "original/shelf"), shelfSteps(version, filledByVersion));
+        EXPECT_EQ(shelf(version.name, "fill", "original/shelf"), shelfSteps(version, filled));
 
         std::string own = std::string(version.name) + "/shelf";
         compile(std::string(ODL_DIR) + "/shelf-" + version.name + ".odl", own);
@@ -143,7 +143,7 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
         EXPECT_EQ(shelf(version.name, "read", own), shelfSteps({"", {}}, readByVersion));
         EXPECT_EQ(shelf("original", "read", own),
                   shelfSteps(version, {"place 0 0\n", "item  0 0 0 0\n", "book  0 0 0 0 0 0\n", "note \n"}));
-        EXPECT_EQ(shelf("original", "fill", own), shelfSteps(version, filledByOriginal));
+        EXPECT_EQ(shelf("original", "fill", own), shelfSteps(version, filled));
     }
     // Whatever the other versions were refused or allowed, the original reads what it wrote.
     EXPECT_EQ(shelf("original", "read", "original/shelf"), original);

@@ -57,7 +57,8 @@ inline std::vector<std::string> differingFiles(const std::string &one, const std
     for (const std::string &name : names) {
         std::string first = one + "/" + name;
         std::string second = other + "/" + name;
-        if (!std::filesystem::exists(first) || !std::filesystem::exists(second) || readBytes(first) != readBytes(second))
+        bool inBoth = std::filesystem::exists(first) && std::filesystem::exists(second);
+        if (!inBoth || readBytes(first) != readBytes(second))
             differing.push_back(name);
     }
     return differing;

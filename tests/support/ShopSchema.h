@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "TempDir.h"
@@ -81,6 +82,22 @@ inline void createShopDatabase(const std::string &path)
         database.create(project, path.c_str(), 100000, 50000, 10000, 5000);
     }
     oTessel::deinit();
+}
+
+// Each item's name by its price, read in a transaction of its own; false when a price is found
+// twice.
+inline bool itemsOnce(d_Database &database, std::map<d_Long, std::string> &items)
+{
+    bool once = true;
+    d_Transaction transaction;
+    transaction.begin();
+    d_Extent<Item> extent(&database);
+    d_Iterator<d_Ref<Item>> walk = extent.select("");
+    d_Ref<Item> item;
+    while (walk.next(item))
+        once = items.emplace(item->price, item->name.c_str()).second && once;
+    transaction.commit();
+    return once;
 }
 
 // How a load through a d_Ref<T> of the identifier ends in the running transaction: 0 when it

@@ -259,7 +259,8 @@ TEST_F(TesselcProgram, EveryGeneratedKeyIsTheKeyOfTheStoredClass)
                 "class Customer extends Person { attribute short s; attribute long l; attribute unsigned long u;\n"
                 "  attribute float f; attribute double d; attribute boolean b; attribute octet o; attribute char c;\n"
                 "  attribute date day; attribute time hour; attribute timestamp stamp; attribute interval span;\n"
-                "  attribute bag<long> amounts; relationship Order last inverse Order::buyer; long total(in long x); };\n"
+                "  attribute bag<long> amounts; relationship Order last inverse Order::buyer;"
+                " long total(in long x); };\n"
                 "class Vip extends Customer { attribute Address office; };\n"
                 "class Order { relationship Customer buyer inverse Customer::last; };\n");
     std::filesystem::create_directory(dir.file("data"));

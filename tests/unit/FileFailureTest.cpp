@@ -29,6 +29,7 @@
 #endif
 
 #include "FileBytes.h"
+#include "PlatformFiles.h"
 #include "ShopSchema.h"
 #include "StepOutcome.h"
 #include "TempDir.h"
@@ -93,15 +94,6 @@ private:
     oFileSystem &real = oFileSystem::platform();
 };
 
-// Puts the instance in for the scope.
-class FilesInUse {
-public:
-    explicit FilesInUse(oFileSystem &files) { oFileSystem::use(&files); }
-    ~FilesInUse() { oFileSystem::use(nullptr); }
-    FilesInUse(const FilesInUse &) = delete;
-    FilesInUse &operator=(const FilesInUse &) = delete;
-};
-
 const char *const cNote =
     "a note long enough that a few hundred of them grow the data file many times over its steps..";
 
@@ -117,16 +109,22 @@ void commitBase(d_Database &database)
     transaction.commit();
 }
 
+// Items with long names, priced from first on, in the running transaction.
+void addItems(d_Database &database, int count, d_Long first)
+{
+    for (int i = 0; i < count; ++i) {
+        Item *item = made(new (&database, "Item") Item);
+        item->name = cNote;
+        item->price = first + i;
+    }
+}
+
 // Items with long names in one commit, enough of them to grow the files.
 void commitItems(d_Database &database, int count)
 {
     d_Transaction transaction;
     transaction.begin();
-    for (int i = 0; i < count; ++i) {
-        Item *item = made(new (&database, "Item") Item);
-        item->name = cNote;
-        item->price = 100 + i;
-    }
+    addItems(database, count, 100);
     transaction.commit();
 }
 
@@ -153,20 +151,29 @@ Contents readBack(d_Database &database)
     return contents;
 }
 
+// Starts the engine afresh, as a later process would, opens the database at the path and runs the
+// body on it; answers how that ended.
+long openAfresh(const std::string &path, const std::function<void(d_Database &)> &body)
+{
+    long kind;
+    oTessel::init();
+    {
+        d_Database database;
+        kind = run([&] {
+            database.open(path.c_str());
+            body(database);
+        });
+    }
+    oTessel::deinit();
+    return kind;
+}
+
 // What a fresh start of the engine reads back from the database at the path; base stays -1 when
 // it cannot be opened or read whole.
 Contents readBackAfresh(const std::string &path)
 {
     Contents contents;
-    oTessel::init();
-    {
-        d_Database database;
-        run([&] {
-            database.open(path.c_str());
-            contents = readBack(database);
-        });
-    }
-    oTessel::deinit();
+    openAfresh(path, [&](d_Database &database) { contents = readBack(database); });
     return contents;
 }
 
@@ -206,15 +213,7 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
                     second = run([&] { commitItems(database, fill); });
             }
             oTessel::deinit();
-            oTessel::init();
-            {
-                d_Database database;
-                reopened = run([&] {
-                    database.open(path.c_str());
-                    readBack(database);
-                });
-            }
-            oTessel::deinit();
+            reopened = openAfresh(path, [](d_Database &database) { readBack(database); });
         }
         EXPECT_TRUE((std::set<long>{cDone, 3102}).count(created)) << "refusal " << n << ": " << created;
         if (created == 3102) {
@@ -226,29 +225,23 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
         // A name the failed first commit did not bind is not found (1005).
         EXPECT_TRUE((std::set<long>{cDone, 3100, 1005}).count(reopened)) << "refusal " << n << ": " << reopened;
 
-        oTessel::init();
-        {
-            d_Database database;
-            Contents contents;
-            long after = run([&] {
-                database.open(path.c_str());
-                if (first == cDone)
-                    contents = readBack(database);
-            });
-            if (created != cDone) {
-                EXPECT_EQ(after, 3100) << "refusal " << n;
-                EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "refusal " << n;
-            } else {
-                EXPECT_EQ(after, cDone) << "refusal " << n;
-                if (first == cDone) {
-                    EXPECT_EQ(contents.base, 1) << "refusal " << n;
-                }
-                if (second == cDone) {
-                    EXPECT_EQ(contents.items, fill) << "refusal " << n;
-                }
+        Contents contents;
+        long after = openAfresh(path, [&](d_Database &database) {
+            if (first == cDone)
+                contents = readBack(database);
+        });
+        if (created != cDone) {
+            EXPECT_EQ(after, 3100) << "refusal " << n;
+            EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "refusal " << n;
+        } else {
+            EXPECT_EQ(after, cDone) << "refusal " << n;
+            if (first == cDone) {
+                EXPECT_EQ(contents.base, 1) << "refusal " << n;
+            }
+            if (second == cDone) {
+                EXPECT_EQ(contents.items, fill) << "refusal " << n;
             }
         }
-        oTessel::deinit();
         if (!files.reached())
             break;
     }
@@ -261,11 +254,7 @@ TEST_F(FileFailure, EveryRefusedFileCallIsReportedAndTheCommittedDatabaseStillRe
 // name, and those from 450 on deleted (more than a ghost file's first 4096 bytes hold).
 void workOnItems(d_Database &database)
 {
-    for (int i = 0; i < 300; ++i) {
-        Item *added = made(new (&database, "Item") Item);
-        added->name = cNote;
-        added->price = 2000 + i;
-    }
+    addItems(database, 300, 2000);
     d_Extent<Item> items(&database);
     d_Iterator<d_Ref<Item>> walk = items.select("Item.price >= 100 AND Item.price < 2000");
     d_Ref<Item> item;
@@ -283,31 +272,15 @@ void workOnItems(d_Database &database)
 // nothing else.
 bool holdsTheWorkOnce(const std::string &path)
 {
-    std::map<long, std::string> expected{{1, "base"}};
-    for (long price = 100; price < 450; ++price)
+    std::map<d_Long, std::string> expected{{1, "base"}};
+    for (d_Long price = 100; price < 450; ++price)
         expected[price] = price < 250 ? std::string(cNote) + cNote : cNote;
-    for (long price = 2000; price < 2300; ++price)
+    for (d_Long price = 2000; price < 2300; ++price)
         expected[price] = cNote;
-    std::map<long, std::string> found;
-    bool once = true;
-    oTessel::init();
-    {
-        d_Database database;
-        long read = run([&] {
-            database.open(path.c_str());
-            d_Transaction transaction;
-            transaction.begin();
-            d_Extent<Item> items(&database);
-            d_Iterator<d_Ref<Item>> walk = items.select("");
-            d_Ref<Item> item;
-            while (walk.next(item))
-                once = found.emplace(item->price, item->name.c_str()).second && once;
-            transaction.commit();
-        });
-        once = read == cDone && once;
-    }
-    oTessel::deinit();
-    return once && found == expected;
+    std::map<d_Long, std::string> found;
+    bool once = false;
+    long read = openAfresh(path, [&](d_Database &database) { once = itemsOnce(database, found); });
+    return read == cDone && once && found == expected;
 }
 
 // How a commit of the work ended, and how the commit run again after it ended.
@@ -350,14 +323,11 @@ TEST_F(FileFailure, ACommitRunAgainAfterAnyRefusedFileCallWritesEachObjectOnceAs
 {
     TempDir base;
     createShopDatabase(base.file("shop"));
-    oTessel::init();
-    {
-        d_Database database;
-        database.open(base.file("shop").c_str());
+    long filled = openAfresh(base.file("shop"), [](d_Database &database) {
         commitBase(database);
         commitItems(database, 1400);
-    }
-    oTessel::deinit();
+    });
+    ASSERT_EQ(filled, cDone);
     TempDir unfailed;
     copyFiles(base.path(), unfailed.path());
     ASSERT_EQ(commitTheWork(unfailed.file("shop"), -1).first, cDone);
@@ -589,33 +559,15 @@ TEST_P(FullDisk, FailsTheCommitOrTheCreationAndKeepsWhatWasCommitted)
 // Lets every file call through, but once armed opens a file that is not being created by the name
 // it has with ".copy" appended: to growth, which opens a mapped file again, the files look replaced
 // by their byte-identical copies.
-class ReplacedFiles : public oFileSystem {
+class ReplacedFiles : public PlatformFiles {
 public:
     bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
     {
         std::string opened = armed && !create ? std::string(path) + ".copy" : path;
-        return real.open(opened.c_str(), access, create, handle);
+        return PlatformFiles::open(opened.c_str(), access, create, handle);
     }
-    bool close(oFile::Handle handle) override { return real.close(handle); }
-    bool getSize(oFile::Handle handle, uint32_t &size) override { return real.getSize(handle, size); }
-    bool setSize(oFile::Handle handle, uint32_t size) override { return real.setSize(handle, size); }
-    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
-    {
-        return real.map(handle, access, length);
-    }
-    bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
-    bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
-    char *remap(char *address, uint32_t length, uint32_t newLength) override
-    {
-        return real.remap(address, length, newLength);
-    }
-    bool lock(oFile::Handle handle) override { return real.lock(handle); }
-    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
 
     bool armed = false;
-
-private:
-    oFileSystem &real = oFileSystem::platform();
 };
 
 TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItIsBack)
@@ -638,11 +590,7 @@ TEST_F(FileFailure, AFileReplacedByACopyIsNotGrownAndTheCommitGoesThroughOnceItI
         d_Transaction transaction;
         transaction.begin();
         // The images do not fit the data file: it must grow.
-        for (int i = 0; i < 300; ++i) {
-            Item *item = made(new (&database, "Item") Item);
-            item->name = cNote;
-            item->price = 100 + i;
-        }
+        addItems(database, 300, 100);
         files.armed = true;
         EXPECT_EQ(run([&] { transaction.commit(); }), 3600);
         files.armed = false;
@@ -709,11 +657,7 @@ FillOutcome fillUntilACommitFails(const std::string &path, int commitsAtMost)
         while (outcome.commits < commitsAtMost) {
             d_Transaction transaction;
             transaction.begin();
-            for (int i = 0; i < 50; ++i) {
-                Item *item = new (&database, "Item") Item;
-                item->name = cNote;
-                item->price = 100 + 50 * outcome.commits + i;
-            }
+            addItems(database, 50, 100 + 50 * outcome.commits);
             outcome.failed = run([&] { transaction.commit(); });
             if (outcome.failed != cDone) {
                 rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
+#include "PlatformFiles.h"
 #include "ShopSchema.h"
-#include "oFileSystem.h"
 #include "oStorage.h"
 
 namespace {
@@ -47,42 +47,25 @@ int Renamed::refusedAt = -1;
 int Renamed::made = 0;
 
 // Counts the lengths the platform is asked to give each file, by its name.
-class CountedFiles : public oFileSystem {
+class CountedFiles : public PlatformFiles {
 public:
     bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
     {
-        if (!real.open(path, access, create, handle))
+        if (!PlatformFiles::open(path, access, create, handle))
             return false;
         names[handle] = std::filesystem::path(path).filename().string();
         return true;
     }
-    bool close(oFile::Handle handle) override { return real.close(handle); }
-    bool getSize(oFile::Handle handle, uint32_t &size) override { return real.getSize(handle, size); }
     bool setSize(oFile::Handle handle, uint32_t size) override
     {
         ++sized[names[handle]];
-        return real.setSize(handle, size);
+        return PlatformFiles::setSize(handle, size);
     }
-    char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
-    {
-        return real.map(handle, access, length);
-    }
-    bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
-    bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
-#ifndef _WIN32
-    char *remap(char *address, uint32_t length, uint32_t newLength) override
-    {
-        return real.remap(address, length, newLength);
-    }
-    bool lock(oFile::Handle handle) override { return real.lock(handle); }
-    bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
-#endif
 
     std::map<std::string, int> sized;
 
 private:
     std::map<oFile::Handle, std::string> names;
-    oFileSystem &real = oFileSystem::platform();
 };
 
 class Growth : public ShopTest {
@@ -169,14 +152,16 @@ TEST_F(Growth, FilesEndAsLongAsGrowthStepByStepMakesThem)
 TEST_F(Growth, ACommitGrowsTheDataFileOnceAndNewObjectsTheirTableAFewTimes)
 {
     CountedFiles files;
-    oFileSystem::use(&files);
-    // Every file opened through the counting seam.
-    reopen();
-    transaction.begin();
-    newItems(3000, false);
-    std::map<std::string, int> before = files.sized;
-    transaction.commit();
-    oFileSystem::use(nullptr);
+    std::map<std::string, int> before;
+    {
+        FilesInUse counting(files);
+        // Every file opened through the counting seam.
+        reopen();
+        transaction.begin();
+        newItems(3000, false);
+        before = files.sized;
+        transaction.commit();
+    }
     // Step by step, 60000 bytes of slots grow the table 10 times and the images the data file
     // some 70 times.
     EXPECT_LE(before["Item.erd"], 5);

@@ -35,6 +35,15 @@ protected:
         transaction.commit();
         return item;
     }
+    // The reference loads its object again in the running transaction: the one listed there, with
+    // the price it was committed with.
+    void expectLoadedAgain(d_Ref<Item> &item, d_Long price)
+    {
+        Item *again = item.ptr();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(transaction.requestObject(item.oid), again);
+        EXPECT_EQ(again->price, price);
+    }
     d_Transaction transaction;
 };
 
@@ -298,10 +307,7 @@ TEST_F(ReferenceTest, AReferenceToAnObjectAFailedCommitDestroyedLoadsItAgain)
     EXPECT_THROW(transaction.commit(), d_Error);
     // The first pass destroyed the clean item while the transaction stays registered and active.
     ASSERT_EQ(transaction.getState(), d_Transaction::committing);
-    Item *again = item.ptr();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->price, 3);
-    EXPECT_EQ(transaction.requestObject(item.oid), again);
+    expectLoadedAgain(item, 3);
     transaction.abort();
 }
 
@@ -336,10 +342,7 @@ TEST_F(ReferenceTest, AReferenceResolvedBeforeAnAbortResolvesAgain)
     ASSERT_NE(first, nullptr);
     transaction.abort();
     transaction.begin();
-    Item *second = item.ptr();
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(transaction.requestObject(item.oid), second);
-    EXPECT_EQ(second->price, 2);
+    expectLoadedAgain(item, 2);
     transaction.commit();
 }
 
@@ -354,10 +357,7 @@ TEST_F(ReferenceTest, AReferenceResolvedInThe4GiBthTransactionResolvesAgainAfter
     ASSERT_NE(item.ptr(), nullptr);
     transaction.commit();
     transaction.begin();
-    Item *again = item.ptr();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(transaction.requestObject(item.oid), again);
-    EXPECT_EQ(again->price, 7);
+    expectLoadedAgain(item, 7);
     transaction.commit();
 }
 

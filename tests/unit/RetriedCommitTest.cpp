@@ -28,6 +28,22 @@ public:
 };
 bool RefusingOnce::refusing = false;
 
+// Items named "committed" and priced as given, in a commit of their own; answers their identifiers.
+std::vector<oObjectId> committed(d_Database &database, const std::vector<d_Long> &prices)
+{
+    std::vector<oObjectId> oids;
+    d_Transaction transaction;
+    transaction.begin();
+    for (d_Long price : prices) {
+        Item *item = made(new (&database, "Item") Item);
+        item->name = "committed";
+        item->price = price;
+        oids.push_back(item->oid);
+    }
+    transaction.commit();
+    return oids;
+}
+
 class RetriedCommit : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,35 +58,19 @@ protected:
     // With the platform's separator: the engine splits a path at its last backslash.
     std::string path() const { return (std::filesystem::path(directory()) / "shop").string(); }
 
-    // Items priced as given, committed; answers their identifiers.
-    static std::vector<oObjectId> committed(d_Database &database, const std::vector<d_Long> &prices)
+    // Each item's name by its price, as a fresh start of the engine reads them from the database at
+    // the path, which must hold no price twice.
+    static std::map<d_Long, std::string> itemsAfresh(const std::string &path)
     {
-        std::vector<oObjectId> oids;
-        d_Transaction transaction;
-        transaction.begin();
-        for (d_Long price : prices) {
-            Item *item = made(new (&database, "Item") Item);
-            item->name = "committed";
-            item->price = price;
-            oids.push_back(item->oid);
+        std::map<d_Long, std::string> items;
+        oTessel::init();
+        {
+            d_Database database;
+            database.open(path.c_str());
+            EXPECT_TRUE(itemsOnce(database, items));
         }
-        transaction.commit();
-        return oids;
-    }
-
-    // Each item's name by its price; false when a price is found twice.
-    static bool itemsOnce(d_Database &database, std::map<d_Long, std::string> &items)
-    {
-        bool once = true;
-        d_Transaction transaction;
-        transaction.begin();
-        d_Extent<Item> extent(&database);
-        d_Iterator<d_Ref<Item>> walk = extent.select("");
-        d_Ref<Item> item;
-        while (walk.next(item))
-            once = items.emplace(item->price, item->name.c_str()).second && once;
-        transaction.commit();
-        return once;
+        oTessel::deinit();
+        return items;
     }
 
     TempDir temp;
@@ -86,16 +86,7 @@ std::pair<long, long> commitWorkPastATrigger(const std::string &path, bool refus
     {
         d_Database database;
         database.open(path.c_str());
-        {
-            d_Transaction transaction;
-            transaction.begin();
-            for (d_Long price : {1, 2, 3}) {
-                Item *item = made(new (&database, "Item") Item);
-                item->name = "committed";
-                item->price = price;
-            }
-            transaction.commit();
-        }
+        committed(database, {1, 2, 3});
         d_Transaction transaction;
         transaction.begin();
         made(new (&database, "Item") Item)->price = 10;
@@ -124,19 +115,9 @@ TEST_F(RetriedCommit, ATriggerThatRefusedOnceThenAcceptsCommitsEverythingAsIfItH
     EXPECT_EQ(commitWorkPastATrigger(path(), true), std::make_pair(3500L, cDone));
     std::string refused = temp.file("refused");
     std::filesystem::rename(directory(), refused);
-    oTessel::init();
-    {
-        d_Database database;
-        database.open((std::filesystem::path(refused) / "shop").string().c_str());
-        std::map<d_Long, std::string> items;
-        EXPECT_TRUE(itemsOnce(database, items));
-        EXPECT_EQ(items, (std::map<d_Long, std::string>{{1, "changed, and longer than it was"},
-                                                        {3, "committed"},
-                                                        {10, ""},
-                                                        {11, ""},
-                                                        {12, ""}}));
-    }
-    oTessel::deinit();
+    EXPECT_EQ(itemsAfresh((std::filesystem::path(refused) / "shop").string()),
+              (std::map<d_Long, std::string>{
+                  {1, "changed, and longer than it was"}, {3, "committed"}, {10, ""}, {11, ""}, {12, ""}}));
     // The same work in the same directory, with a trigger that never refuses.
     std::filesystem::create_directory(directory());
     createShopDatabase(path());
@@ -167,15 +148,7 @@ TEST_F(RetriedCommit, ASlotFreedByTheFailedRunIsNotFreedAgainWhenAnotherObjectHa
         EXPECT_NE(later[0], taker);
     }
     oTessel::deinit();
-    oTessel::init();
-    {
-        d_Database database;
-        database.open(path().c_str());
-        std::map<d_Long, std::string> items;
-        EXPECT_TRUE(itemsOnce(database, items));
-        EXPECT_EQ(items, (std::map<d_Long, std::string>{{2, ""}, {3, "committed"}, {4, "committed"}}));
-    }
-    oTessel::deinit();
+    EXPECT_EQ(itemsAfresh(path()), (std::map<d_Long, std::string>{{2, ""}, {3, "committed"}, {4, "committed"}}));
 }
 
 // An item whose trigger commits its own transaction, which is committing already.
