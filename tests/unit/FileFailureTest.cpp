@@ -86,7 +86,7 @@ private:
     {
         if (countdown-- != 0)
             return false;
-        oFileSystem::noteFailure(std::strerror(EIO));
+        noteFailedCall(EIO);
         return true;
     }
 
