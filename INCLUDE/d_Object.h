@@ -76,6 +76,10 @@ public:
 
     int32_t state;
     oObjectId oid;
+    // Set by the object manager when another transaction of the program frees the object's slot
+    // after this object was listed: the slot is no longer this object's to write or free. It
+    // fills the padding in front of `transaction`, so the part keeps its size and layout.
+    bool slotLost;
     d_Transaction *transaction;
     d_Binary *image;
     oInterface *description;

@@ -49,16 +49,18 @@ public:
 
     // The object, loaded on first use in the transaction; null for a null or unresolvable
     // reference and for an object deleted in the transaction. Throws 1019 without a transaction.
-    T *ptr();
+    // A const reference resolves too: what it caches is no part of its value.
+    T *ptr() const;
     // The object; throws 1016 for a null or unresolvable reference, 1000 when it names a stored
     // object that a T cannot hold (of another class, or of another layout or members).
-    T *operator->()
+    T *operator->() const
     {
         T *object = ptr();
         if (!object)
             throw d_Ref_Any::unresolvedError(oid, typeid(T), sizeof(T), oSchemaKeyOf<T>::value);
         return object;
     }
+    T &operator*() const { return *operator->(); }
     bool is_null() const { return !oid.isSet() && !cachedObject; }
     explicit operator bool() const { return !is_null(); }
     void clear()
@@ -66,14 +68,15 @@ public:
         oid.clear();
         cachedObject = nullptr;
     }
-    // Marks the resolved object deleted (a transient one is destroyed at once); the reference is
-    // null afterwards. Throws 3503 when the object's d_onDelete refuses.
+    // Marks the object deleted (a transient one is destroyed at once); the reference is null
+    // afterwards. A reference not read yet is read first, as -> reads it, with the same errors; a
+    // null one deletes nothing. Throws 3503 when the object's d_onDelete refuses.
     void delete_object();
 
     oObjectId oid;
-    T *cachedObject;
+    mutable T *cachedObject;
     bool outTrans;
-    uint32_t stamp;
+    mutable uint32_t stamp;
 
 private:
     // Whether the cached object may still be handed out (d_Ref_Any::stillListed). The active
@@ -88,7 +91,7 @@ private:
         return d_Ref_Any::stillListed(oid, cachedObject, stamp);
     }
     // The cached object while it may still be handed out; a destroyed one is forgotten.
-    T *cached()
+    T *cached() const
     {
         if (cachedObject && !cacheHolds()) {
             cachedObject = nullptr;
@@ -98,7 +101,7 @@ private:
     }
 };
 
-template <class T> T *d_Ref<T>::ptr()
+template <class T> T *d_Ref<T>::ptr() const
 {
     if (T *object = cached())
         return object->d_Object::state == d_Object::deleted ? nullptr : object;
@@ -124,15 +127,20 @@ template <class T> T *d_Ref<T>::ptr()
 
 template <class T> void d_Ref<T>::delete_object()
 {
+    if (is_null())
+        return;
     d_Object *object = cached();
     if (!object)
-        return;
-    if (!object->d_onDelete())
-        throw d_Error(3503);
-    if (object->description)
-        object->state = d_Object::deleted;
-    else if (object->state != d_Object::memberOfNew)
-        delete cachedObject; // a transient instance; a member object goes with its owner
+        object = operator->();
+    // An object deleted already in this transaction is not deleted, nor its trigger called, again.
+    if (object->state != d_Object::deleted) {
+        if (!object->d_onDelete())
+            throw d_Error(3503);
+        if (object->description)
+            object->state = d_Object::deleted;
+        else if (object->state != d_Object::memberOfNew)
+            delete cachedObject; // a transient instance; a member object goes with its owner
+    }
     oid.flag = 0;
     cachedObject = nullptr;
 }

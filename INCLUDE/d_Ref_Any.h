@@ -29,7 +29,9 @@ public:
     d_Object *ptr_load() const { return nullptr; }
     d_Object *ptr_check() const { return nullptr; }
     void clear() {}
-    void delete_object() {}
+    // Deletes nothing, since it cannot build the object whose class's d_onDelete must run: a set
+    // reference throws 1015 naming the class, so that the deletion is not lost without a word.
+    void delete_object() const;
     bool is_null() const { return !oid.isSet() && !cachedObject; }
 
     // Resolution steps shared by every d_Ref<T>.

@@ -39,6 +39,9 @@ public:
     void checkpoint() { state = open; }
     // The first listed object with that identifier, whatever its state, or null.
     d_Object *requestObject(const oObjectId &oid) const;
+    // Entries of the list that lookups have walked so far because the index did not hold them:
+    // the cost of lookups beyond the index, which stays near zero whatever memory was refused.
+    uint64_t walkedEntries() const { return entriesWalked; }
     // Whether requestObject answers that very object: what a reference asks at every dereference,
     // so the common case (nothing listed since the last lookup, a near object number) stays inline.
     bool lists(const oObjectId &oid, const d_Object *object) const
@@ -46,6 +49,8 @@ public:
         bool indexed = !indexStale && indexedCount == objects.getCount();
         return (indexed && index.holdsNear(oid, object)) || requestObject(oid) == object;
     }
+    // Lists the object; false, listing nothing, without the memory for the list or for indexing
+    // the entries listed before it.
     bool addObject(d_Object *object);
     // Bytes of memory that finding listed objects by identifier takes so far.
     size_t indexMemory() const;
@@ -54,6 +59,13 @@ public:
     // Tells the transaction that a listed object's identifier was changed in place, so that
     // requestObject finds it by the new one.
     void identityChanged() { indexStale = true; }
+
+    // Whether runs of this transaction's commit freed slots: its deleted objects are still listed
+    // under the identifiers that name them, so its new objects take new slots instead.
+    bool hasFreedSlots() const { return freed.getCount() > 0; }
+    // The object's slot was freed: every other unfinished transaction of the program that lists an
+    // object under its identifier marks that object as having lost its slot (d_Object::slotLost).
+    static void slotFreed(const d_Object *object);
 
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: 64 bits never wrap round.
@@ -87,7 +99,7 @@ private:
     class ObjectIndex {
     public:
         // The index of the list: runs of objects listed one after another stand for positions in it.
-        explicit ObjectIndex(oArray<d_Object *> &listed) : list(listed), held(0) {}
+        explicit ObjectIndex(oArray<d_Object *> &listed) : list(listed), held(0), runsEnd(0) {}
         ~ObjectIndex() { clear(); }
         ObjectIndex(const ObjectIndex &) = delete;
         ObjectIndex &operator=(const ObjectIndex &) = delete;
@@ -109,6 +121,11 @@ private:
         // Forgets every object and gives the pages back.
         void clear();
         bool isEmpty() const { return held == 0; }
+        // Whether no run stands for a list position from this one on: only then may the entries
+        // there move.
+        bool noRunFrom(uint32_t position) const { return runsEnd <= position; }
+        // The list lost its entries from count on, which no run stands for any more.
+        void listEndsAt(uint32_t count) { runsEnd = runsEnd < count ? runsEnd : count; }
         // Bytes of memory the index holds for the objects it holds.
         size_t memoryHeld() const;
 
@@ -189,15 +206,19 @@ private:
         std::vector<ClassSlots> classes;
         std::unordered_map<uint64_t, d_Object *> scattered;
         uint32_t held;
+        // One past the last list position that a run has stood for since the index was cleared.
+        uint32_t runsEnd;
     };
 
     // Empties the index: the next lookup indexes the list from its start.
     void forgetIndex() const;
-    // Takes the entries listed since the last lookup into the index, in list order so that the
-    // first listed object with an identifier is the one the index answers. Stops at a block
-    // whose constructor has not run yet (it has no identity so far), and where there is no memory
-    // for the index: lookups then walk the entries not indexed.
-    void indexListed() const;
+    // Takes the entries listed since into the index, in list order so that the first listed
+    // object with an identifier is the one the index answers. Stops at a block whose constructor
+    // has not run yet (it has no identity so far), and where there is no memory for the index:
+    // lookups then walk the entries not indexed. Where memory was refused, it tries again only
+    // when asked to retry or once engine memory was given back since. False when it stopped for
+    // want of memory.
+    bool indexListed(bool retry) const;
     // The first entry not indexed that has the identifier, or null; a block whose constructor has
     // not run is passed by.
     d_Object *findUnindexed(const oObjectId &oid) const;
@@ -212,6 +233,11 @@ private:
     void destroyObjects();
     // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
     void writeObjects();
+    // Marks every object listed under the identifier as having lost its slot.
+    void loseSlot(const oObjectId &oid);
+    // Links the transaction into (out of) the program's unfinished transactions.
+    void linkUnfinished();
+    void unlinkUnfinished();
     // After a first pass that throws: closes up the list and settles the files.
     void keepWritten();
     // Frees the deleted object's record and slot, unless a run of this commit that failed did.
@@ -226,6 +252,10 @@ private:
 
     uint64_t generation;
     static uint64_t lastGeneration;
+    // The transactions begun and not yet ended, registered or not: each may still write.
+    static d_Transaction *firstUnfinished;
+    d_Transaction *nextUnfinished;
+    d_Transaction *previousUnfinished;
     // Whether the last run of commit failed, so that commit runs it again.
     bool commitFailed;
     // The deleted objects whose slots runs of this commit freed, until the transaction ends; the
@@ -243,6 +273,11 @@ private:
     mutable uint32_t indexedCount;
     mutable bool duplicatesListed;
     mutable bool indexStale;
+    // Whether the index last stopped for want of memory, and how much engine memory had been
+    // given back by then (oMemoryManager::releases).
+    mutable bool indexStarved;
+    mutable uint64_t starvedAtReleases;
+    mutable uint64_t entriesWalked;
 };
 
 #endif

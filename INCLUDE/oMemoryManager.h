@@ -19,18 +19,29 @@ public:
     static void *realloc(void *block, size_t size);
     static void free(void *block);
 
+    // How many blocks were given back so far: a caller refused memory asks again only once this
+    // has changed.
+    static uint64_t releases() { return released; }
+
     // For tests of the paths that exhaustion takes: after n more allocations (or reallocations)
     // succeed, the next one answers null, once; a negative n turns the switch off, as it is at
     // start. While off it costs each allocation one test.
     static void failAfter(long n);
+    // The same, but every allocation from then on answers null until the switch is turned off.
+    static void failFrom(long n);
     // Whether the switch still waits for the allocation it is to refuse.
     static bool failurePending();
+    // Allocations the switch refused since it was last set.
+    static long refusals() { return refused; }
 
 private:
     // Whether the switch refuses this allocation.
     static bool refuse();
 
     static long countdown;
+    static bool refusing;
+    static long refused;
+    static uint64_t released;
 };
 
 #endif

@@ -35,10 +35,11 @@ public:
     bool create(oSegment::types type, oRefSegInfo *entry, uint16_t newId);
     bool open(oSegment::types type, oRefSegInfo *entry, uint16_t newId, const char *directory = nullptr);
 
-    // Stores the record buffer in the last freed slot, or in a new slot when none is free. Ghosts
-    // on top of the stack that name no free slot are dropped on the way. Ahead, a table that must
-    // grow for the new slot grows ahead of the slots to come (oSegment::reserve) until it settles.
-    bool addRecord(uint32_t &slot, bool ahead = false);
+    // Stores the record buffer in the last freed slot, or in a new slot when none is free or freed
+    // slots are not to be reused. Ghosts on top of the stack that name no free slot are dropped on
+    // the way. Ahead, a table that must grow for the new slot grows ahead of the slots to come
+    // (oSegment::reserve) until it settles.
+    bool addRecord(uint32_t &slot, bool ahead = false, bool reuseFreed = true);
     // Gives back the room grown ahead that no slot took (oSegment::settle).
     bool settle() { return records.settle(); }
     // Writes the record buffer, marked unused, to the slot and pushes the slot on the ghost stack.

@@ -38,7 +38,7 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
-    : state(created), transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr),
+    : state(created), slotLost(false), transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr),
       outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
@@ -118,7 +118,8 @@ void *d_Object::newPersistent(size_t size, d_Database *database, const char *cla
         oMemoryManager::free(block);
         return nullptr;
     }
-    if (!oObjectManager::reserveSlot(storage, cls->getId(), slot)) {
+    // A slot that this transaction's commit freed still names its deleted object in the list.
+    if (!oObjectManager::reserveSlot(storage, cls->getId(), slot, !active->hasFreedSlots())) {
         active->removeObject(object);
         active->lastNew = nullptr;
         oMemoryManager::free(block);

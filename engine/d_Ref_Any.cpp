@@ -71,6 +71,16 @@ char *d_Ref_Any::dump() const
     return text;
 }
 
+void d_Ref_Any::delete_object() const
+{
+    if (is_null())
+        return;
+    oDomain *domain = oid.isSet() ? oObjectManager::domainOfStorage(oid.storageId) : nullptr;
+    oInterface *stored = domain ? oInterfaceManager::searchInterface(domain, oid.classId) : nullptr;
+    const char *name = stored ? stored->getName() : "T";
+    throw d_Error(1015) << " <" << name << ">: delete it through a d_Ref<" << name << ">";
+}
+
 bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32_t stamp)
 {
     if (stamp == 0)

@@ -19,6 +19,17 @@
 //     2^32 generations away that shares the stamp answers for the pointer all the same.
 //  L4 The cache holds record images, never objects. A record written or freed has no image in it
 //     from that moment on (the object manager drops the image as it writes).
+//  L5 A run of the index stands for list positions, not objects: while a run stands, the entries
+//     it covers never move. The list only grows at its end and shrinks from it while the index
+//     holds runs; whatever moves entries (closeUp, a removal before the end) empties the index
+//     first (ObjectIndex::noRunFrom).
+//  L6 Before an object is listed, the index takes every entry listed before it (but a block whose
+//     constructor has not run); without the memory for that nothing is listed. So a lookup walks
+//     no more than the entries listed since the last listing, whatever memory was refused before.
+//  L7 Slots: an object's slot is its own to write or free until another transaction frees it
+//     (d_Object::slotLost, set by slotFreed in every other unfinished transaction). A slot that
+//     runs of this commit freed is never taken by a new object of this transaction, whose list
+//     still names it by its deleted object (hasFreedSlots).
 //
 // commit():
 //  C1 First pass (writeObjects), in list order, also over objects that its triggers list: a clean
@@ -40,7 +51,11 @@
 //     it resolves again in a later transaction (L3); the tables that grew ahead of the slots
 //     reserved settle.
 //
-// commit() after a commit that threw (commitFailed) runs C1 to C5 again, over the list as the
+//  C0 Before anything is written: a new or modified object that lost its slot (L7) ends the commit
+//     with 2101 naming it; nothing is written and abort() stays available. A deleted object that
+//     lost its slot is gone already: its slot is not freed again.
+//
+// commit() after a commit that threw (commitFailed) runs C0 to C5 again, over the list as the
 // failure left it and as the program changed it since, each object by the state it has now and
 // with its trigger called again:
 //  R1 A clean loaded object that the failed run destroyed is gone; a reference to it loads it
@@ -73,18 +88,39 @@
 
 #include "d_Error.h"
 #include "d_Object.h"
+#include "d_Ref_Any.h"
+#include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oStorage.h"
 
 uint64_t d_Transaction::lastGeneration = 0;
+d_Transaction *d_Transaction::firstUnfinished = nullptr;
 
 namespace {
 
 // Object numbers below this are held by position whatever the table holds (an identifier made
 // up in memory names no table); farther ones by position only when a slot of their table has them.
 const uint32_t cNearNumbers = 4096;
+
+// 2101 naming the object whose slot another transaction freed.
+d_Error lostSlotError(const d_Object *object)
+{
+    d_Error error(2101);
+    char *identifier = d_Ref_Any(object->oid).dump();
+    error << " <" << (object->description ? object->description->getName() : "") << " " << identifier
+          << ">: another transaction deleted it";
+    delete[] identifier;
+    return error;
+}
+
+// What a new or modified object must have to be written: its slot (L7).
+void refuseLostSlot(const d_Object *object)
+{
+    if (object->slotLost && (object->state == d_Object::created || object->state == d_Object::modified))
+        throw lostSlotError(object);
+}
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -194,6 +230,7 @@ d_Transaction::ObjectIndex::insertions d_Transaction::ObjectIndex::insert(d_Obje
                     *page = Page{nullptr, number, 0, position};
                 ++page->length;
                 ++held;
+                runsEnd = std::max(runsEnd, position + 1);
                 return inserted;
             }
             if (!breakRun(*page))
@@ -292,12 +329,15 @@ void d_Transaction::ObjectIndex::clear()
     classes.clear();
     scattered.clear();
     held = 0;
+    runsEnd = 0;
 }
 
 d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
-      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), commitFailed(false), freed(0, 64),
-      freedEarlier(0), index(objects), indexedCount(0), duplicatesListed(false), indexStale(false)
+      lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), nextUnfinished(nullptr),
+      previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), index(objects),
+      indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false), starvedAtReleases(0),
+      entriesWalked(0)
 {
 }
 
@@ -330,10 +370,54 @@ void d_Transaction::begin()
     state = open;
     lastNew = nullptr;
     commitFailed = false;
+    linkUnfinished();
+}
+
+void d_Transaction::linkUnfinished()
+{
+    previousUnfinished = nullptr;
+    nextUnfinished = firstUnfinished;
+    if (firstUnfinished)
+        firstUnfinished->previousUnfinished = this;
+    firstUnfinished = this;
+}
+
+void d_Transaction::unlinkUnfinished()
+{
+    if (previousUnfinished)
+        previousUnfinished->nextUnfinished = nextUnfinished;
+    else if (firstUnfinished == this)
+        firstUnfinished = nextUnfinished;
+    if (nextUnfinished)
+        nextUnfinished->previousUnfinished = previousUnfinished;
+    nextUnfinished = previousUnfinished = nullptr;
+}
+
+void d_Transaction::slotFreed(const d_Object *object)
+{
+    for (d_Transaction *other = firstUnfinished; other; other = other->nextUnfinished)
+        if (other != object->transaction)
+            other->loseSlot(object->oid);
+}
+
+void d_Transaction::loseSlot(const oObjectId &oid)
+{
+    d_Object *listed = requestObject(oid);
+    if (!listed)
+        return;
+    listed->slotLost = true;
+    if (!duplicatesListed)
+        return;
+    for (uint32_t i = 0; i < objects.getCount(); ++i)
+        if (objects[i] && objects[i]->oid == oid)
+            objects[i]->slotLost = true;
 }
 
 void d_Transaction::writeObjects()
 {
+    for (uint32_t i = 0; i < objects.getCount(); ++i)
+        if (objects[i])
+            refuseLostSlot(objects[i]);
     // Most objects leave the index in this pass, so it starts empty and is filled again only if
     // a trigger looks an object up.
     forgetIndex();
@@ -366,15 +450,18 @@ void d_Transaction::writeObjects()
             case d_Object::created:
                 if (!object->d_afterNew())
                     throw d_Error(3500);
+                // A trigger may have changed what the check before the pass saw.
+                refuseLostSlot(object);
                 written = oObjectManager::newObject(object);
                 break;
             case d_Object::modified:
                 if (!object->d_afterUpdate())
                     throw d_Error(3502);
+                refuseLostSlot(object);
                 written = oObjectManager::updateObject(object);
                 break;
             case d_Object::deleted:
-                written = freeRecord(object);
+                written = object->slotLost || freeRecord(object);
                 break;
             default:
                 break;
@@ -435,6 +522,8 @@ bool d_Transaction::keepsOnlyWrittenObjects() const
 
 void d_Transaction::closeUp()
 {
+    // The objects kept move to other positions, which the index's runs stand for (L5).
+    forgetIndex();
     uint32_t kept = 0;
     for (uint32_t i = 0; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
@@ -443,8 +532,6 @@ void d_Transaction::closeUp()
     }
     while (objects.getCount() > kept)
         objects.remove(objects.getCount() - 1);
-    // The objects kept moved to other positions, which the index's runs stand for.
-    forgetIndex();
 }
 
 void d_Transaction::updateCache()
@@ -474,6 +561,7 @@ void d_Transaction::commit()
         destroyObjects();
     }
     oObjectManager::removeTransaction(this);
+    unlinkUnfinished();
     state = closed;
 }
 
@@ -482,14 +570,16 @@ void d_Transaction::abort()
     state = aborting;
     destroyObjects();
     oObjectManager::removeTransaction(this);
+    unlinkUnfinished();
     state = closed;
 }
 
 void d_Transaction::destroyObjects()
 {
-    // Nothing stays, so the index starts empty; a destructor that looks an object up gets the
-    // rest of the list indexed again.
-    forgetIndex();
+    // Objects leave from the end of the list, which the index follows without memory (L5), so
+    // a destructor that looks an object up finds the rest at once, also when memory ran out.
+    if (indexStale)
+        forgetIndex();
     // A destructor may look at the list, so each object leaves it before it is destroyed.
     while (objects.getCount() > 0) {
         uint32_t last = objects.getCount() - 1;
@@ -512,12 +602,17 @@ void d_Transaction::forgetIndex() const
     indexedCount = 0;
     duplicatesListed = false;
     indexStale = false;
+    indexStarved = false;
 }
 
-void d_Transaction::indexListed() const
+bool d_Transaction::indexListed(bool retry) const
 {
     if (indexStale)
         forgetIndex();
+    // A refused allocation is not asked again at every lookup: only once memory came back.
+    if (indexStarved && !retry && starvedAtReleases == oMemoryManager::releases())
+        return false;
+    indexStarved = false;
     d_Object *unbuilt = lastNewPending ? lastNew : nullptr;
     for (; indexedCount < objects.getCount(); ++indexedCount) {
         d_Object *object = objects[indexedCount];
@@ -526,11 +621,15 @@ void d_Transaction::indexListed() const
         if (object == unbuilt)
             break;
         ObjectIndex::insertions insertion = index.insert(object, indexedCount);
-        if (insertion == ObjectIndex::noMemory)
-            break;
+        if (insertion == ObjectIndex::noMemory) {
+            indexStarved = true;
+            starvedAtReleases = oMemoryManager::releases();
+            return false;
+        }
         if (insertion == ObjectIndex::heldByAnother)
             duplicatesListed = true;
     }
+    return true;
 }
 
 d_Object *d_Transaction::findUnindexed(const oObjectId &oid) const
@@ -538,6 +637,7 @@ d_Object *d_Transaction::findUnindexed(const oObjectId &oid) const
     d_Object *unbuilt = lastNewPending ? lastNew : nullptr;
     for (uint32_t i = indexedCount; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
+        ++entriesWalked;
         if (object && object != unbuilt && object->oid == oid)
             return object;
     }
@@ -568,7 +668,7 @@ size_t d_Transaction::indexMemory() const
 
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
-    indexListed();
+    indexListed(false);
     d_Object *found = index.find(oid);
     if (!found)
         found = findUnindexed(oid);
@@ -578,7 +678,8 @@ d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 
 bool d_Transaction::addObject(d_Object *object)
 {
-    return objects.addDoubling(object);
+    // L6: the entries listed before are indexed first.
+    return indexListed(true) && objects.addDoubling(object);
 }
 
 bool d_Transaction::removeObject(d_Object *object)
@@ -595,10 +696,14 @@ bool d_Transaction::removeObject(d_Object *object)
 void d_Transaction::unlist(uint32_t position)
 {
     bool last = position + 1 == objects.getCount();
-    unindex(objects[position], position);
+    if (last) {
+        unindex(objects[position], position);
+        if (position < indexedCount)
+            --indexedCount;
+    } else {
+        forgetIndex(); // the later entries move down, and the index's runs stand for positions (L5)
+    }
+    assert(index.noRunFrom(position + 1));
     objects.remove(position);
-    if (!last)
-        forgetIndex(); // the later entries moved down, and the index's runs stand for positions
-    else if (position < indexedCount)
-        --indexedCount;
+    index.listEndsAt(objects.getCount());
 }

@@ -19,6 +19,9 @@
 #endif
 
 long oMemoryManager::countdown = -1;
+bool oMemoryManager::refusing = false;
+long oMemoryManager::refused = 0;
+uint64_t oMemoryManager::released = 0;
 
 namespace {
 
@@ -77,7 +80,17 @@ void *resizeInHeap(void *block, size_t size)
 
 inline bool oMemoryManager::refuse()
 {
-    return countdown >= 0 && countdown-- == 0;
+    if (countdown < 0)
+        return false;
+    if (countdown > 0) {
+        --countdown;
+        return false;
+    }
+    // Refusing from now on keeps the countdown at zero.
+    if (!refusing)
+        countdown = -1;
+    ++refused;
+    return true;
 }
 
 void *oMemoryManager::alloc(size_t size)
@@ -108,6 +121,9 @@ void *oMemoryManager::realloc(void *block, size_t size)
 
 void oMemoryManager::free(void *block)
 {
+    if (!block)
+        return;
+    ++released;
     if (fromPool(block))
         lasting.pool.give(block);
     else
@@ -117,6 +133,14 @@ void oMemoryManager::free(void *block)
 void oMemoryManager::failAfter(long n)
 {
     countdown = n < 0 ? -1 : n;
+    refusing = false;
+    refused = 0;
+}
+
+void oMemoryManager::failFrom(long n)
+{
+    failAfter(n);
+    refusing = n >= 0;
 }
 
 bool oMemoryManager::failurePending()

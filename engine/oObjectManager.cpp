@@ -141,9 +141,9 @@ oStorage *oObjectManager::storageOf(const d_Object *object)
     return storageById(object->oid.storageId);
 }
 
-bool oObjectManager::reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot)
+bool oObjectManager::reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot, bool reuseFreed)
 {
-    return storage && storage->reservePos(oInterfaceManager::getRefId(classId), slot);
+    return storage && storage->reservePos(oInterfaceManager::getRefId(classId), slot, reuseFreed);
 }
 
 bool oObjectManager::createObject(d_Object *object)
@@ -193,7 +193,10 @@ bool oObjectManager::deleteObject(d_Object *object)
     if (!storage)
         return false;
     removeObjectCache(object->oid);
-    return storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber);
+    if (!storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber))
+        return false;
+    d_Transaction::slotFreed(object);
+    return true;
 }
 
 bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)

@@ -61,13 +61,13 @@ bool oRefSeg::slotOffset(uint32_t slot, uint32_t &offset) const
     return true;
 }
 
-bool oRefSeg::addRecord(uint32_t &slot, bool ahead)
+bool oRefSeg::addRecord(uint32_t &slot, bool ahead, bool reuseFreed)
 {
     slot = cNoSlot;
     uint32_t ghostCount;
     if (!getGhosts(ghostCount))
         return false;
-    for (; ghostCount > 0; --ghostCount) {
+    for (; reuseFreed && ghostCount > 0; --ghostCount) {
         if (!getGhost(ghostCount - 1))
             return false;
         if (isFree(ghost)) {

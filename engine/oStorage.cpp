@@ -341,13 +341,13 @@ bool oStorage::appendImage(uint32_t count, const char *bytes, uint32_t &offset)
     return data && data->addRecord(offset, count, bytes);
 }
 
-bool oStorage::reservePos(uint32_t segment, uint32_t &slot)
+bool oStorage::reservePos(uint32_t segment, uint32_t &slot, bool reuseFreed)
 {
     oRefSeg *table = refSegs[segment];
     if (!table)
         return false;
     table->record = usedRecord(0, 0);
-    return table->addRecord(slot, true);
+    return table->addRecord(slot, true, reuseFreed);
 }
 
 bool oStorage::reserveImages(uint32_t count)

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace {
+
+struct Scenario {
+    const char *name;
+    const char *output;
+};
+
+class CommitOrder : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(CommitOrder, EachCommitWritesWhatItsTransactionAskedAndNothingOfAnother)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("database"));
+    ASSERT_EQ(runProgram(TESSELC_PATH, {BUSINESS_ODL, "database/business"}, dir.path()).exitStatus, 0);
+    ChildRun run = runProgram(COMMIT_ORDER, {GetParam().name, "database/business"}, dir.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, GetParam().output);
+}
+
+// The refusal of a commit that would write an object whose slot another transaction freed.
+#define LOST(slot)                                                                                                     \
+    "d_Error 2101 The object is already locked in exclusive mode <Customer 1,0,101," #slot ">: another transaction "   \
+    "deleted it\n"
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
+    // The new objects take slots of their own, not customer 3's, which stays deleted.
+    Scenario{"new-after-failed-commit",
+             "full disk: d_Error 3600 Error on transaction commit\n"
+             "reached through the pointer's reference: 78\n"
+             "again: committed\n"
+             "customers: 0 1 2 4 5 6 7 8 9(nine) 77(seventy-seven) 78(seventy-eight)\n"},
+    Scenario{"retry-over-a-taken-slot",
+             "first, full disk: d_Error 3600 Error on transaction commit\n"
+             "second: committed\n"
+             "third: committed\n"
+             "first again: " LOST(10)
+             "customers: 0 1 2 3 4 5 6 7 8 9(nine) 5000(five thousand)\n"},
+    Scenario{"change-over-a-freed-slot",
+             "second: committed\n"
+             "first: " LOST(3)
+             "last: committed\n"
+             "customers: 0 1 2 7000(seven thousand) 4 5 6 7 8 9(nine)\n"},
+    Scenario{"change-over-a-taken-slot",
+             "second: committed\n"
+             "third: committed\n"
+             "first: " LOST(3)
+             "last: committed\n"
+             "customers: 0 1 2 6000(six thousand) 4 5 6 7 8 9(nine) 7000(seven thousand)\n"},
+    // A slot never freed: the later commit wins.
+    Scenario{"both-change",
+             "second: committed\n"
+             "third: committed\n"
+             "first: committed\n"
+             "customers: 0 1 2 333(mine) 4 5 6 7 8 9(nine) 6000(six thousand)\n"},
+    // Deleted already: the later deletion leaves the slot's new object alone.
+    Scenario{"both-delete",
+             "second: committed\n"
+             "third: committed\n"
+             "first: committed\n"
+             "customers: 0 1 2 6000(six thousand) 4 5 6 7 8 9(nine)\n"},
+    Scenario{"delete-unread",
+             "refusing: d_Error 3503 Trigger d_onDelete() returned false\n"
+             "untyped: d_Error 1015 The reference is invalid and the database cannot resolve it <Customer>: delete it "
+             "through a d_Ref<Customer>\n"
+             "deleting: committed\n"
+             "customers: 3 4 6 7 8\n"}),
+    [](const ::testing::TestParamInfo<Scenario> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
+
+} // namespace
