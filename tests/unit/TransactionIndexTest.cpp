@@ -34,6 +34,17 @@ std::vector<oObjectId> Looking::sought;
 std::vector<d_Object *> Looking::seen;
 bool Looking::refuse = false;
 
+// Looks the sought identifier up as it is destroyed, as a destructor that follows a reference does.
+class LookingBack : public Item {
+public:
+    ~LookingBack() override { found += oObjectManager::getCurrentTrans()->requestObject(sought) != nullptr; }
+
+    static oObjectId sought;
+    static int found;
+};
+oObjectId LookingBack::sought;
+int LookingBack::found = 0;
+
 class ListedObjects : public ShopTest {
 protected:
     // An instance listed under the identifier, the way a reference lists the object it loads.
@@ -46,6 +57,30 @@ protected:
             newItem("stored", d_Long(i));
         transaction.commit();
         transaction.begin();
+    }
+    // Lists count objects of class T under the numbers of a stored table, from the last down: out
+    // of slot order, so that the index needs memory for their places.
+    template <class T> std::vector<Item *> listedBackwards(uint32_t count)
+    {
+        storeItems(count);
+        std::vector<Item *> items;
+        for (uint32_t number = count; number-- > 0;)
+            items.push_back(new (itemId(number)) T);
+        return items;
+    }
+    // Entries that lookups walked, and allocations refused, while every allocation is refused.
+    struct Starved {
+        uint64_t walked;
+        long refused;
+    };
+    template <class Work> Starved starved(Work work)
+    {
+        uint64_t walkedBefore = transaction.walkedEntries();
+        oMemoryManager::failFrom(0);
+        work();
+        Starved outcome{transaction.walkedEntries() - walkedBefore, oMemoryManager::refusals()};
+        oMemoryManager::failAfter(-1);
+        return outcome;
     }
     d_Transaction transaction;
 };
@@ -199,6 +234,36 @@ TEST_F(ListedObjects, DuringCommitOnlyObjectsStillListedAreFound)
         EXPECT_EQ(Looking::seen[0], nullptr);
         EXPECT_EQ(Looking::seen[1], cleanAfter);
     }
+}
+
+// Each listed object is indexed before the next is listed, so that lookups cost no walk of the list
+// while memory is refused, and a refused allocation is not asked again at every lookup.
+TEST_F(ListedObjects, LookupsWalkNoListWhileMemoryIsRefused)
+{
+    const uint32_t count = 2000;
+    std::vector<Item *> items = listedBackwards<Item>(count);
+    Starved outcome = starved([&] {
+        for (Item *item : items)
+            EXPECT_EQ(transaction.requestObject(item->oid), item);
+        EXPECT_EQ(transaction.requestObject(itemId(count)), nullptr);
+    });
+    EXPECT_LE(outcome.walked, uint64_t(count + 1));
+    EXPECT_LE(outcome.refused, 1);
+    transaction.abort();
+}
+
+// The list leaves the index object by object from its end, so a destructor's lookup still finds
+// the rest at once.
+TEST_F(ListedObjects, AnAbortWhoseDestructorsLookObjectsUpWalksNoListWhileMemoryIsRefused)
+{
+    const uint32_t count = 2000;
+    listedBackwards<LookingBack>(count);
+    LookingBack::sought = itemId(count - 1);
+    LookingBack::found = 0;
+    Starved outcome = starved([&] { transaction.abort(); });
+    EXPECT_EQ(LookingBack::found, int(count) - 1);
+    EXPECT_LE(outcome.walked, uint64_t(count));
+    EXPECT_LE(outcome.refused, 1);
 }
 
 } // namespace
