@@ -129,6 +129,31 @@ void newAfterFailedCommit()
     commit("again", transaction);
 }
 
+// Makes customer 51 when it is written, by then after customer 3's slot was freed.
+class Founding : public Customer {
+public:
+    bool d_afterNew() override
+    {
+        d_Ref<Customer> made = new (&database, "Customer") Customer;
+        made->code = 51;
+        made->name = "fifty-one";
+        return true;
+    }
+};
+
+void newInATriggerAfterAFree()
+{
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<Customer> three = customerOf(3);
+    three->age = three->age;
+    three.delete_object();
+    Founding *founding = new (&database, "Customer") Founding;
+    founding->code = 50;
+    founding->name = "fifty";
+    commit("founding", transaction);
+}
+
 // T1's failed commit wrote customer 1000; T2 deletes it, T3 makes customer 5000 in its slot, and
 // T1 commits again.
 void retryOverATakenSlot()
@@ -241,6 +266,7 @@ int main(int argc, char **argv)
 {
     const std::map<std::string, std::function<void()>> scenarios = {
         {"new-after-failed-commit", newAfterFailedCommit},
+        {"new-in-a-trigger-after-a-free", newInATriggerAfterAFree},
         {"retry-over-a-taken-slot", retryOverATakenSlot},
         {"change-over-a-freed-slot", [] { changeOverAFreedSlot(false); }},
         {"change-over-a-taken-slot", [] { changeOverAFreedSlot(true); }},

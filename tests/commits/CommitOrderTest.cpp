@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "reached through the pointer's reference: 78\n"
              "again: committed\n"
              "customers: 0 1 2 4 5 6 7 8 9(nine) 77(seventy-seven) 78(seventy-eight)\n"},
+    Scenario{"new-in-a-trigger-after-a-free",
+             "founding: committed\n"
+             "customers: 0 1 2 4 5 6 7 8 9(nine) 50(fifty) 51(fifty-one)\n"},
     Scenario{"retry-over-a-taken-slot",
              "first, full disk: d_Error 3600 Error on transaction commit\n"
              "second: committed\n"
