@@ -23,14 +23,17 @@ oTessel tesselApplication;
 
 namespace {
 
-d_ULong totalPrice(d_Ref<Invoice> invoice)
+// Reads through references it may not change, as the standard binding lets it.
+d_ULong totalPrice(const d_Ref<Invoice> &invoice)
 {
     d_ULong total = 0;
-    d_Iterator<d_Ref<Product>> products = invoice->products.create_iterator();
+    d_Iterator<d_Ref<Product>> products = (*invoice).products.create_iterator();
     d_Ref<Product> product;
-    while (products.next(product))
-        total += product->price;
-    return total;
+    while (products.next(product)) {
+        const d_Ref<Product> &seen = product;
+        total += seen->price + (seen.ptr() ? 0 : 1);
+    }
+    return invoice->number > 0 ? total : 0;
 }
 
 void bill(d_Database &database, d_Extent<Customer> &customers)

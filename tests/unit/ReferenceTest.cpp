@@ -88,11 +88,13 @@ TEST_F(ReferenceTest, SameIdentifierResolvesToTheSameListedObject)
 TEST_F(ReferenceTest, AReferenceKeptAcrossTransactionsResolvesAgain)
 {
     d_Ref<Item> item = committedItem("kept", 4);
+    // A reference the reader may not change resolves all the same.
+    const d_Ref<Item> &kept = item;
     for (int round = 0; round < 3; ++round) {
         transaction.begin();
-        ASSERT_NE(item.ptr(), nullptr);
-        EXPECT_STREQ(item->name.c_str(), "kept");
-        EXPECT_EQ(item->price, 4 + round);
+        ASSERT_NE(kept.ptr(), nullptr);
+        EXPECT_STREQ(kept->name.c_str(), "kept");
+        EXPECT_EQ((*kept).price, 4 + round);
         item->price = 5 + round;
         item->mark_modified();
         transaction.commit();
