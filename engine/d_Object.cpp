@@ -38,8 +38,8 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
-    : state(created), slotLost(false), transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr),
-      outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
+    : state(created), slotLost(false), transaction(oObjectManager::activeTransaction), image(nullptr),
+      description(nullptr), outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
         // The persistent new found no class for this object: nothing may be built in the block,
