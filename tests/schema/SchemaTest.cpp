@@ -16,11 +16,12 @@
 
 namespace {
 
-// What a program prints for a step that the engine refused for the class.
-std::string refused(const std::string &step, const std::string &cls)
+// What a program prints for a step that the engine refused for the stored class, read as the
+// compiled class when that is another.
+std::string refused(const std::string &step, const std::string &cls, const std::string &readAs = "")
 {
     return step + ": d_Error 1000 Local (client) class definition doesn't match to the server class definition <" +
-           cls + ">\n";
+           cls + ">" + (readAs.empty() ? "" : ", read as <" + readAs + ">") + "\n";
 }
 const std::string cPerson = "person Ada 36\n";
 const std::string cCustomer = "customer Mira Holt 32\n";
@@ -148,6 +149,17 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
     // Whatever the other versions were refused or allowed, the original reads what it wrote.
     EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
     EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
+}
+
+// A stored class changed under the program names the class alone (above); an object taken for one
+// of another class names both, the program's class too.
+TEST_F(SchemaPrograms, AnObjectTakenForAnotherClassIsRefusedNamingBothClasses)
+{
+    compile(ODL_DIR "/shelf.odl", "original/shelf");
+    EXPECT_EQ(shelf("original", "fill", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "fill-links", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "mistyped", "original/shelf"),
+              refused("named", "Book", "Note") + refused("found", "Book", "Item") + refused("listed", "Book", "Place"));
 }
 
 TEST_F(SchemaPrograms, TwoClassesThatReferToEachOtherAreFollowedBothWaysWhicheverComesFirst)
