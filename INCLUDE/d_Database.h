@@ -39,6 +39,10 @@ public:
     // Directory and name of the open database, or the empty text.
     d_String getName() const;
     oDomain *getDomain() const;
+    // What a read raises when a table of a class the open database has cannot be read any more: its
+    // mapping no longer matches the file, whose bytes were replaced under it (a backup copied onto
+    // it, say). 3100 " <path>: its files were replaced while it was open".
+    d_Error filesReplacedError() const;
 
     // A block for a new object of the class, listed with its identity and slot, with no
     // constructor run; null for an unknown class.

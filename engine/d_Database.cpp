@@ -25,6 +25,8 @@ bool splitPath(const char *path, d_String &directory, d_String &name)
     return whole == path && directory.length() + name.length() == whole.length();
 }
 
+const char *const cNotADatabase = "not a database";
+
 // The kind's text for the path, with the reason behind it when there is one.
 d_Error refusal(long kind, const char *path, const char *reason)
 {
@@ -55,7 +57,7 @@ const char *openingReason()
     case oFileSystem::heldHere:
         return "the database is open in this program";
     case oFileSystem::malformed:
-        return "not a database";
+        return cNotADatabase;
     case oFileSystem::otherCause:
         break;
     }
@@ -102,6 +104,11 @@ void d_Database::open(const char *path)
     } catch (...) {
         abandon(false);
         throw refusal(3100, path, nullptr) << ". Unknow error.";
+    }
+    // Each class keeps its objects in a table of its own: a catalogue listing fewer is no database's.
+    if (storage->domain && storage->refSegs.getCount() <= storage->domain->getCount()) {
+        abandon(false);
+        throw refusal(3100, path, cNotADatabase);
     }
 }
 
@@ -151,6 +158,11 @@ d_String d_Database::getName() const
 oDomain *d_Database::getDomain() const
 {
     return storage ? storage->domain : nullptr;
+}
+
+d_Error d_Database::filesReplacedError() const
+{
+    return refusal(3100, getName().c_str(), "its files were replaced while it was open");
 }
 
 d_Object *d_Database::newObject(const char *className)
