@@ -23,8 +23,10 @@ public:
 
     // Opens the database at the path (directory and name) and rebuilds its classes; a database
     // open in this process already, by this path, is attached again. 1003 on an open handle; 3100
-    // "<path>" when it cannot be opened, with ". Unknow error." when its schema cannot be read.
-    // A failed open leaves the handle closed and nothing of the database registered.
+    // " <path>: " and why when it cannot be opened ("no such database", "the database is open in
+    // another program" or "in this program", "not a database", or the system's reason), and 3100
+    // " <path>. Unknow error." when its schema cannot be read. A failed open leaves the handle
+    // closed and nothing of the database registered.
     void open(const char *path);
     // Creates the database for the classes registered in the domain named after the path's file
     // name, stores its schema and its empty name dictionary. 1003 on an open handle, else 3102
@@ -37,6 +39,10 @@ public:
     // Directory and name of the open database, or the empty text.
     d_String getName() const;
     oDomain *getDomain() const;
+    // What a read raises when a table of a class the open database has cannot be read any more: its
+    // mapping no longer matches the file, whose bytes were replaced under it (a backup copied onto
+    // it, say). 3100 " <path>: its files were replaced while it was open".
+    d_Error filesReplacedError() const;
 
     // A block for a new object of the class, listed with its identity and slot, with no
     // constructor run; null for an unknown class.

@@ -53,7 +53,8 @@ public:
     static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
     // The error a reference to the identifier raises when it resolves to nothing: 1000, with the
     // stored class's name, when the identifier names a stored class that the compiled class (of
-    // that size and members key) cannot hold, being another class or of another layout; else 1016.
+    // that size and members key) cannot hold: of another layout, or another class, when ", read
+    // as <compiled class>" follows; else 1016.
     static d_Error unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey);
 

@@ -51,14 +51,21 @@ public:
     // The platform's own instance, which a replacement may hand the calls it lets through.
     static oFileSystem &platform();
 
+    // What the reason noted says, for callers that word a refusal in their own terms: no file
+    // where one was looked for, a database held by another program or by this one, files that do
+    // not describe a database, or any other refusal, which only its text tells.
+    enum causes : int32_t { noCause, missing, heldElsewhere, heldHere, malformed, otherCause };
+
     // Why the database's files could not be made or used: the first reason noted since the last
     // clearFailure, the empty text when none was. The first failure is the cause; what fails while
     // the files are cleaned up after it is not.
     static const char *failure();
+    // The cause of that first reason; noCause when none was noted.
+    static causes failureCause();
     static void clearFailure();
-    // Notes the reason, followed by " <path>" when a path is given, unless a reason is noted
-    // already: a refused platform call's system text, or the engine's own words.
-    static void noteFailure(const char *reason, const char *path = nullptr);
+    // Notes the reason, followed by " <path>" when a path is given, with its cause, unless a reason
+    // is noted already: a refused platform call's system text, or the engine's own words.
+    static void noteFailure(const char *reason, const char *path = nullptr, causes cause = otherCause);
     // Notes the C library's text for the error code of a call that failed; answers false.
     static bool noteFailedCall(int errorCode);
 
@@ -66,6 +73,7 @@ private:
     // Null while the platform's own is in use.
     static oFileSystem *inUse;
     static char noted[512];
+    static causes notedCause;
 };
 
 #endif

@@ -32,8 +32,8 @@ public:
 
     // The storage open in this process for dir + name (or opened by the bare name), answered
     // again with its openCount raised, or a newly opened one with a new domain; null when the
-    // database cannot be opened or another database's domain has that name. A failed opening
-    // leaves no domain and no storage behind.
+    // database cannot be opened or another database's domain has that name (the reason noted with
+    // oFileSystem::noteFailure). A failed opening leaves no domain and no storage behind.
     static oStorage *openDatabase(const char *dir, const char *name);
     // A new database for the classes registered in the domain named name, with a reference table
     // for every class; null, with none of the files it made left behind, when any part fails or

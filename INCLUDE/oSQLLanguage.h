@@ -68,7 +68,8 @@ public:
 
     // The one walk behind every query: hands the visitor each slot whose stored record satisfies
     // the predicate (every non-empty record for an empty or null predicate). 1002 on a closed
-    // database, 3200 for a syntax error, a d_Error of kind 0 for a class without a reference table.
+    // database, 3200 for a syntax error, 1001 for a class the database does not have, and 3100
+    // (d_Database::filesReplacedError) when the class's table no longer matches its file.
     static void scan(d_Database *database, uint16_t classId, const char *predicate, oQueryVisitor &visitor);
 
     // Appends the predicate's tokens; on a syntax error (3200) the list is emptied of every token.

@@ -30,7 +30,9 @@ public:
     bool create(const char *name, const d_String &directory, oDomain *domain, uint32_t refSpace, uint32_t refStep,
                 uint32_t dataSpace, uint32_t dataStep);
     // Opens the database at directory + name; false when this storage already has a name, or
-    // when a catalogue holds what no valid database holds.
+    // when a catalogue holds what no valid database holds. A refusal is noted with its cause
+    // (oFileSystem::noteFailure): no catalogue, a database held by another, files that are not a
+    // database (a file the catalogue lists missing among them), or the platform's own reason.
     bool open(const char *path, oDomain *domain);
     // Removes the files of every segment and of both catalogues, and leaves the storage as a
     // failed create does: undoes a creation that the caller cannot complete. False when a file

@@ -25,15 +25,43 @@ bool splitPath(const char *path, d_String &directory, d_String &name)
     return whole == path && directory.length() + name.length() == whole.length();
 }
 
-// 3102 for the path, with the reason the files gave, or else the one given, behind it.
-d_Error creationError(const char *path, const char *otherwise)
+const char *const cNotADatabase = "not a database";
+
+// The kind's text for the path, with the reason behind it when there is one.
+d_Error refusal(long kind, const char *path, const char *reason)
 {
-    d_Error error(3102);
+    d_Error error(kind);
     error << " <" << path << ">";
-    const char *reason = oFileSystem::failure()[0] != '\0' ? oFileSystem::failure() : otherwise;
     if (reason)
         error << ": " << reason;
     return error;
+}
+
+// 3102 for the path, with the reason the files gave, or else the one given, behind it.
+d_Error creationError(const char *path, const char *otherwise)
+{
+    return refusal(3102, path, oFileSystem::failure()[0] != '\0' ? oFileSystem::failure() : otherwise);
+}
+
+// Why the files refused an open, in an open's words; any other refused call keeps the system's
+// text. Null when nothing was noted.
+const char *openingReason()
+{
+    switch (oFileSystem::failureCause()) {
+    case oFileSystem::noCause:
+        return nullptr;
+    case oFileSystem::missing:
+        return "no such database";
+    case oFileSystem::heldElsewhere:
+        return "the database is open in another program";
+    case oFileSystem::heldHere:
+        return "the database is open in this program";
+    case oFileSystem::malformed:
+        return cNotADatabase;
+    case oFileSystem::otherCause:
+        break;
+    }
+    return oFileSystem::failure();
 }
 
 // A name for the dictionary; 3300 when there is no memory for it.
@@ -55,11 +83,12 @@ void d_Database::open(const char *path)
 {
     if (storage)
         throw d_Error(1003);
+    oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
     if (splitPath(path, directory, name))
         storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
     if (!storage)
-        throw d_Error(3100) << " <" << path << ">";
+        throw refusal(3100, path, openingReason());
     storage->owner = this;
     // A storage answered again (a database opened twice) has its classes registered already:
     // loading them a second time would give them further ids.
@@ -74,7 +103,12 @@ void d_Database::open(const char *path)
         schemaTransaction.commit();
     } catch (...) {
         abandon(false);
-        throw d_Error(3100) << " <" << path << ">" << ". Unknow error.";
+        throw refusal(3100, path, nullptr) << ". Unknow error.";
+    }
+    // Each class keeps its objects in a table of its own: a catalogue listing fewer is no database's.
+    if (storage->domain && storage->refSegs.getCount() <= storage->domain->getCount()) {
+        abandon(false);
+        throw refusal(3100, path, cNotADatabase);
     }
 }
 
@@ -124,6 +158,11 @@ d_String d_Database::getName() const
 oDomain *d_Database::getDomain() const
 {
     return storage ? storage->domain : nullptr;
+}
+
+d_Error d_Database::filesReplacedError() const
+{
+    return refusal(3100, getName().c_str(), "its files were replaced while it was open");
 }
 
 d_Object *d_Database::newObject(const char *className)

@@ -126,26 +126,32 @@ void collectNames(const std::type_info &type, std::vector<std::string> &names)
 #endif
 }
 
+// The plain names of the compiled class and of its bases, the class first, worked out once per class.
+const std::vector<std::string> &namesOf(const std::type_info &compiled)
+{
+    static std::map<std::type_index, std::vector<std::string>> known;
+    auto found = known.find(std::type_index(compiled));
+    if (found == known.end()) {
+        std::vector<std::string> names;
+        collectNames(compiled, names);
+        found = known.emplace(std::type_index(compiled), names).first;
+    }
+    return found->second;
+}
+
 // Whether objects of the stored class may be read into one of the compiled class, by name: the
 // compiled class is the stored class or, when the database does not know it (an application class
 // that derives from a generated one, say), its nearest base that the database knows is.
 bool readsInto(oInterface *stored, const std::type_info &compiled)
 {
     // The compiled class last found answers at once: only a class registered in the domain since
-    // could change that. The names are worked out once per compiled class.
+    // could change that.
     if (!stored->domain)
         return false;
     uint32_t known = stored->domain->getCount();
     if (stored->readableAs == &compiled && stored->readableAsKnown == known)
         return true;
-    static std::map<std::type_index, std::vector<std::string>> namesOf;
-    auto found = namesOf.find(std::type_index(compiled));
-    if (found == namesOf.end()) {
-        std::vector<std::string> names;
-        collectNames(compiled, names);
-        found = namesOf.emplace(std::type_index(compiled), names).first;
-    }
-    for (const std::string &name : found->second)
+    for (const std::string &name : namesOf(compiled))
         if (stored->domain->searchInterface(name.c_str())) {
             if (name != stored->getName())
                 return false;
@@ -167,6 +173,9 @@ d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &c
         return d_Error(1016);
     d_Error refusal(1000);
     refusal << " <" << stored->getName() << ">";
+    // An object of another class is the program's mistake, not a change of the schema: both are named.
+    if (!readsInto(stored, compiled))
+        refusal << ", read as <" << namesOf(compiled).front().c_str() << ">";
     return refusal;
 }
 

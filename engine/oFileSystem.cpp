@@ -11,6 +11,7 @@
 
 oFileSystem *oFileSystem::inUse = nullptr;
 char oFileSystem::noted[512] = "";
+oFileSystem::causes oFileSystem::notedCause = oFileSystem::noCause;
 
 oFileSystem *oFileSystem::use(oFileSystem *replacement)
 {
@@ -24,15 +25,22 @@ const char *oFileSystem::failure()
     return noted;
 }
 
+oFileSystem::causes oFileSystem::failureCause()
+{
+    return notedCause;
+}
+
 void oFileSystem::clearFailure()
 {
     noted[0] = '\0';
+    notedCause = noCause;
 }
 
-void oFileSystem::noteFailure(const char *reason, const char *path)
+void oFileSystem::noteFailure(const char *reason, const char *path, causes cause)
 {
     if (noted[0] != '\0')
         return;
+    notedCause = cause;
     if (path)
         std::snprintf(noted, sizeof noted, "%s <%s>", reason, path);
     else
@@ -41,7 +49,7 @@ void oFileSystem::noteFailure(const char *reason, const char *path)
 
 bool oFileSystem::noteFailedCall(int errorCode)
 {
-    noteFailure(std::strerror(errorCode));
+    noteFailure(std::strerror(errorCode), nullptr, errorCode == ENOENT ? missing : otherCause);
     return false;
 }
 

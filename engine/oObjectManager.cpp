@@ -38,8 +38,11 @@ oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
         ++open->openCount;
         return open;
     }
-    if (oInterfaceManager::searchDomain(name))
+    // The classes of a database of that name are registered already, opened by another path.
+    if (oInterfaceManager::searchDomain(name)) {
+        oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
         return nullptr;
+    }
     oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);
     oStorage *storage = domain ? newStorage() : nullptr;
     if (storage && storage->open(path.c_str(), domain) && storages.add(storage))
@@ -55,7 +58,7 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
 {
     std::string path = std::string(dir) + name;
     if (openStorage(path, name)) {
-        oFileSystem::noteFailure("The database is open in this program");
+        oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
         return nullptr;
     }
     oDomain *domain = oInterfaceManager::searchDomain(name);

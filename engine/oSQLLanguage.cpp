@@ -202,7 +202,8 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     }
     uint32_t slots;
     if (!storage->countRecords(table, slots))
-        throw d_Error();
+        throw oInterfaceManager::searchInterface(database->getDomain(), classId) ? database->filesReplacedError()
+                                                                                : d_Error(1001);
     oMappedRecords records(storage);
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {

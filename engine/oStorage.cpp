@@ -1,5 +1,6 @@
 #include "oStorage.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -117,7 +118,8 @@ template <class Segment> bool removeSegments(oArray<Segment *> &segments)
     return removed;
 }
 
-// Opens a segment over every entry of the catalogue, in place. Every database has segment 0.
+// Opens a segment over every entry of the catalogue, in place. Every database has segment 0. On
+// failure the segments listed so far, the one that failed among them, are the caller's to delete.
 template <class Segment>
 bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments, const char *directory)
 {
@@ -128,12 +130,14 @@ bool readSegments(oDataSeg &catalogue, oArray<Segment *> &segments, const char *
     if (count == 0 || count > UINT16_MAX + 1u)
         return false;
     for (uint32_t index = 0; index < count; ++index) {
+        // Listed before it opens, so that memory running out is not taken for damaged files.
         Segment *segment = new (std::nothrow) Segment;
-        if (!segment || !setUpSegment(false, *segment, entryAt(catalogue, index), index, directory) ||
-            !segments.add(segment)) {
+        if (!segment || !segments.add(segment)) {
             delete segment;
-            return false;
+            return oFileSystem::noteFailedCall(ENOMEM);
         }
+        if (!setUpSegment(false, *segment, entryAt(catalogue, index), index, directory))
+            return false;
     }
     return true;
 }
@@ -215,7 +219,7 @@ bool oStorage::lockCatalogue(const std::string &catalogue, bool create, bool &ma
         made = true;
     }
     if (!files.lock(handle)) {
-        oFileSystem::noteFailure("The database is open in another program");
+        oFileSystem::noteFailure("The database is open in another program", nullptr, oFileSystem::heldElsewhere);
         files.close(handle);
         if (made)
             files.remove(catalogue.c_str());
@@ -279,14 +283,18 @@ bool oStorage::create(const char *dbName, const d_String &directory, oDomain *ne
 
 bool oStorage::open(const char *path, oDomain *newDomain)
 {
-    if (name.length() > 0 || !path || std::strlen(path) > cMaxStem)
+    if (name.length() > 0 || !path)
         return false;
+    if (std::strlen(path) > cMaxStem)
+        return stemTooLong(path);
     bool madeCatalogue;
     if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue) || !attach(path, newDomain))
         return false;
-    if (!readInfo())
-        return abandon();
-    return true;
+    if (readInfo())
+        return true;
+    // Unless a refused call said why, the files are not what a database holds.
+    oFileSystem::noteFailure("Not a database", nullptr, oFileSystem::malformed);
+    return abandon();
 }
 
 bool oStorage::remove()
@@ -308,8 +316,15 @@ bool oStorage::readInfo()
     // Without memory for the parts the segments would be looked for in another directory.
     if (directory.length() + file.length() != name.length())
         return false;
-    return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs, directory.c_str()) &&
-           dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs, directory.c_str());
+    if (!refInfo.open(oSegment::tHeaded, &references))
+        return false;
+    if (readSegments(refInfo, refSegs, directory.c_str()) && dataInfo.open(oSegment::tHeaded, &data) &&
+        readSegments(dataInfo, dataSegs, directory.c_str()))
+        return true;
+    // Behind the catalogue, a missing file is one it lists: the database is damaged, not absent.
+    if (oFileSystem::failureCause() == oFileSystem::missing)
+        oFileSystem::clearFailure();
+    return false;
 }
 
 bool oStorage::addRef(const char *stem, uint32_t space, uint32_t step)

@@ -46,6 +46,20 @@ bool moveTo(HANDLE handle, uint32_t offset, DWORD method)
     return reached != INVALID_SET_FILE_POINTER && high == 0 && reached == offset;
 }
 
+// A file that another handle holds without read sharing refuses to be opened: a database in use.
+oFileSystem::causes causeOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return oFileSystem::missing;
+    case ERROR_SHARING_VIOLATION:
+        return oFileSystem::heldElsewhere;
+    default:
+        return oFileSystem::otherCause;
+    }
+}
+
 // Notes the system's text of the thread's last error, without its full stop and line break.
 bool refused()
 {
@@ -60,7 +74,7 @@ bool refused()
         std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(code));
     else
         text[length] = '\0';
-    oFileSystem::noteFailure(text);
+    oFileSystem::noteFailure(text, nullptr, causeOf(code));
     return false;
 }
 

@@ -40,7 +40,7 @@ const uint8_t cFirstSchemaSelector = 96;
 // The kinds a reader may meet on a damaged database.
 bool expectedKind(long kind)
 {
-    for (long allowed : {0L, 1000L, 1005L, 1011L, 1016L, 2200L, 3100L, 3200L, 3300L, 3600L})
+    for (long allowed : {1000L, 1005L, 1011L, 1016L, 2200L, 3100L, 3200L, 3300L, 3600L})
         if (kind == allowed)
             return true;
     return false;

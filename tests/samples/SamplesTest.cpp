@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -130,7 +139,7 @@ TEST_F(Samples, StockGoesToTheDatabaseOfTheWorkingDirectory)
 TEST_F(Samples, EveryProgramReportsAMissingDatabaseAndEndsWithZero)
 {
     std::filesystem::remove_all(dir.file("database"));
-    const std::string cannot = "Cannot open the database <database/business>\n";
+    const std::string cannot = "Cannot open the database <database/business>: no such database\n";
     const struct {
         const char *sample;
         std::string output;
@@ -138,10 +147,104 @@ TEST_F(Samples, EveryProgramReportsAMissingDatabaseAndEndsWithZero)
         {"samplequery", "d_Error " + cannot},        {"samplescan", "d_Error " + cannot},
         {"samplebill", "d_Error " + cannot},         {"sampletally", "Database error: " + cannot},
         {"samplelist", "Database error: " + cannot}, {"samplefill", "Database error: " + cannot},
-        {"samplestock", "Database error: Cannot open the database <business>\n"},
+        {"samplestock", "Database error: Cannot open the database <business>: no such database\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(c.sample), c.output) << c.sample;
+}
+
+// A process of its own that holds the database open, as another program would, until the end of
+// the scope; held says whether it opened it.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const std::string &path)
+    {
+        int ready[2];
+        // Closed on exec: the programs run meanwhile must not keep the holder waiting.
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+            return;
+        std::cout.flush();
+        std::fflush(nullptr);
+        holder = fork();
+        if (holder == 0) {
+            char opened = 0;
+            oTessel::init();
+            try {
+                d_Database database;
+                database.open(path.c_str());
+                opened = 1;
+            } catch (const d_Error &) {
+            }
+            close(release[1]);
+            if (write(ready[1], &opened, 1) == 1)
+                while (read(release[0], &opened, 1) > 0) {
+                }
+            oTessel::deinit();
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char opened = 0;
+        held = holder > 0 && read(ready[0], &opened, 1) == 1 && opened == 1;
+        close(ready[0]);
+    }
+    ~HeldDatabase()
+    {
+        close(release[1]);
+        if (holder > 0)
+            waitpid(holder, nullptr, 0);
+    }
+    HeldDatabase(const HeldDatabase &) = delete;
+    HeldDatabase &operator=(const HeldDatabase &) = delete;
+
+    bool held = false;
+
+private:
+    int release[2] = {-1, -1};
+    pid_t holder = -1;
+};
+
+TEST_F(Samples, AProgramRefusedItsDatabaseSaysWhy)
+{
+    const std::string catalogue = dir.file("database/business.rdd");
+    std::unique_ptr<HeldDatabase> holder;
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        bool unprivileged;
+        std::string reason;
+    } cases[] = {
+        {"held by another process",
+         [&] {
+             holder.reset(new HeldDatabase(dir.file("database/business")));
+             ASSERT_TRUE(holder->held);
+         },
+         false, "the database is open in another program"},
+        {"a catalogue of garbage",
+         [&] {
+             holder.reset();
+             std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << "no catalogue";
+         },
+         false, "not a database"},
+        {"a catalogue the user may not read",
+         [&] { std::filesystem::permissions(catalogue, std::filesystem::perms::none); }, true, "Permission denied"},
+        {"missing", [&] { std::filesystem::remove_all(dir.file("database")); }, false, "no such database"},
+    };
+    bool switched = true;
+    for (const auto &c : cases) {
+        c.arrange();
+        ChildRun listed = (c.unprivileged ? runProgramUnprivileged : runProgram)(
+            std::string(SAMPLES_DIR) + "/samplelist", {}, dir.path());
+        if (listed.exitStatus == cCannotSwitch) {
+            switched = false;
+            continue;
+        }
+        EXPECT_EQ(listed.exitStatus, 0) << c.what;
+        EXPECT_EQ(listed.output, "Database error: Cannot open the database <database/business>: " + c.reason + "\n")
+            << c.what;
+    }
+    if (!switched)
+        GTEST_SKIP() << "this process cannot run a program as another user";
 }
 
 TEST(SampleSchema, EngineOffsetsEqualTheCompiledClasses)

@@ -16,11 +16,12 @@
 
 namespace {
 
-// What a program prints for a step that the engine refused for the class.
-std::string refused(const std::string &step, const std::string &cls)
+// What a program prints for a step that the engine refused for the stored class, read as the
+// compiled class when that is another.
+std::string refused(const std::string &step, const std::string &cls, const std::string &readAs = "")
 {
     return step + ": d_Error 1000 Local (client) class definition doesn't match to the server class definition <" +
-           cls + ">\n";
+           cls + ">" + (readAs.empty() ? "" : ", read as <" + readAs + ">") + "\n";
 }
 const std::string cPerson = "person Ada 36\n";
 const std::string cCustomer = "customer Mira Holt 32\n";
@@ -148,6 +149,42 @@ TEST_F(SchemaPrograms, AMemberChangeThatKeepsTheClassSizeIsRefusedBothWaysAndMov
     // Whatever the other versions were refused or allowed, the original reads what it wrote.
     EXPECT_EQ(shelf("original", "read", "original/shelf"), original);
     EXPECT_EQ(shelf("original", "links", "original/shelf"), links);
+}
+
+// A stored class changed under the program names the class alone (above); an object taken for one
+// of another class names both, the program's class too.
+TEST_F(SchemaPrograms, AnObjectTakenForAnotherClassIsRefusedNamingBothClasses)
+{
+    compile(ODL_DIR "/shelf.odl", "original/shelf");
+    EXPECT_EQ(shelf("original", "fill", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "fill-links", "original/shelf"), "");
+    EXPECT_EQ(shelf("original", "mistyped", "original/shelf"),
+              refused("named", "Book", "Note") + refused("found", "Book", "Item") + refused("listed", "Book", "Place"));
+}
+
+// A backup copied onto the files of a database that a program holds open, as cp or rsync --inplace
+// does, smaller or larger than the files the program mapped: the files keep their identity, and
+// the program's next query finds that they are not the ones it opened any more.
+TEST_F(SchemaPrograms, AQueryOnFilesReplacedUnderTheProgramSaysSo)
+{
+    const std::string replaced = ": d_Error 3100 Cannot open the database <held/business>: its files were replaced "
+                                 "while it was open\n";
+    const struct {
+        int backup, held;
+    } cases[] = {{3, 2003}, {2003, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.backup) + " customers over " + std::to_string(c.held));
+        std::filesystem::remove_all(dir.file("backup"));
+        std::filesystem::remove_all(dir.file("held"));
+        compile(BUSINESS_ODL, "backup/business");
+        EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "backup/business", std::to_string(c.backup)}).output, "");
+        compile(BUSINESS_ODL, "held/business");
+        EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "held/business", std::to_string(c.held)}).output, "");
+        ChildRun restored = run(RESTORE_PROGRAM, {"restore", "held/business", "backup"});
+        EXPECT_EQ(restored.exitStatus, 0);
+        EXPECT_EQ(restored.output, "count " + std::to_string(c.held) + "\nselect 0 1\nfirst 1\n" + "count" + replaced +
+                                       "select" + replaced + "first" + replaced);
+    }
 }
 
 TEST_F(SchemaPrograms, TwoClassesThatReferToEachOtherAreFollowedBothWaysWhicheverComesFirst)

@@ -4,7 +4,7 @@
 // printing what each class's step did or the error that ended it. The original also sets and
 // prints every member, and keeps an application class derived from Book that adds no members.
 // Usage: shelf_probe_<version> fill|read|links <database>; the original also
-// fill-links|fill-derived|read-derived
+// fill-links|fill-derived|read-derived|mistyped
 #include <iostream>
 
 #include SCHEMA_HEADER
@@ -147,6 +147,22 @@ void readDerived(d_Database &database, const std::vector<std::string> &)
         show("derived", *book.operator->());
     });
 }
+
+// The book of fill-links taken for an object of another class: by its name, as a query result and
+// as a collection's element.
+void mistyped(d_Database &database, const std::vector<std::string> &)
+{
+    step("named", [&] { show("named", *d_Ref<Note>(database.lookup_object("favourite")).operator->()); });
+    step("found", [&] {
+        d_Extent<Book> books(&database);
+        show("found", *d_Ref<Item>(d_Ref_Any(books.select_element(""))).operator->());
+    });
+    step("listed", [&] {
+        d_Extent<Case> cases(&database);
+        d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
+        show("listed", *d_Ref<Place>(d_Ref_Any(*books)).operator->());
+    });
+}
 #endif
 
 } // namespace
@@ -161,6 +177,7 @@ int main(int argc, char **argv)
                         {"fill-links", fillLinks},
                         {"fill-derived", fillDerived},
                         {"read-derived", readDerived},
+                        {"mistyped", mistyped},
 #endif
                        });
 }

@@ -82,6 +82,23 @@ inline ChildRun runProgram(const std::string &program, const std::vector<std::st
     return runInChild([&] { execProgram(program, arguments, directory); });
 }
 
+// The status of a child that could not become an ordinary user.
+const int cCannotSwitch = 126;
+
+// Runs the program as runProgram does, as an ordinary user (the one that owns nothing) when this
+// process is root, whom file permissions do not stop; status cCannotSwitch when that is refused.
+inline ChildRun runProgramUnprivileged(const std::string &program, const std::vector<std::string> &arguments,
+                                       const std::string &directory)
+{
+    const uid_t nobody = 65534;
+    bool root = geteuid() == 0;
+    return runInChild([&] {
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(cCannotSwitch);
+        execProgram(program, arguments, directory);
+    });
+}
+
 // Runs the program in the directory with the text as its whole standard input; the text must fit
 // in a pipe (64 KiB), which is filled before the program starts.
 inline ChildRun runProgramWithInput(const std::string &program, const std::string &directory, const std::string &input)

@@ -11,10 +11,6 @@
 
 namespace {
 
-// The user that owns nothing, and the status of a child that could not become it.
-const uid_t cNobody = 65534;
-const int cCannotSwitch = 126;
-
 bool endsWith(const std::string &text, const std::string &tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -173,14 +169,9 @@ TEST_F(SchemaBackEnd, ADirectoryThatCannotBeWrittenIsReportedAsSuch)
     std::filesystem::permissions(dir.file("locked"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     // Root may write anywhere: the compiler runs as an ordinary user then, beside its headers.
-    bool root = geteuid() == 0;
-    if (root)
+    if (geteuid() == 0)
         std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    ChildRun compiled = runInChild([&] {
-        if (root && (setgid(cNobody) != 0 || setuid(cNobody) != 0))
-            _exit(cCannotSwitch);
-        execProgram(TESSELC_PATH, {"schema.odl", "locked/shop"}, dir.path());
-    });
+    ChildRun compiled = runProgramUnprivileged(TESSELC_PATH, {"schema.odl", "locked/shop"}, dir.path());
     if (compiled.exitStatus == cCannotSwitch)
         GTEST_SKIP() << "this process cannot run a program as another user";
     EXPECT_EQ(compiled.exitStatus, 1);

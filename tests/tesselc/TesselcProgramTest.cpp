@@ -48,6 +48,17 @@ TEST_F(TesselcProgram, TooFewArgumentsShowTheUsage)
     }
 }
 
+TEST_F(TesselcProgram, HelpShowsTheUsageAndSucceeds)
+{
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--help", "shop"}, {"-h", "shop.odl", "shop"}}) {
+        ChildRun run = tesselc(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << arguments[0];
+        EXPECT_EQ(run.output, std::string(cBanner) + "Format: tesselc <odl file> <database name>\n");
+    }
+    EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(TesselcProgram, MissingSourceIsReported)
 {
     ChildRun run = tesselc({"missing.odl", "shop"});

@@ -177,7 +177,8 @@ TEST(ExplorerWithoutDatabase, HelpIsWrittenBelowTheMainMenu)
 TEST(ExplorerWithoutDatabase, AWrongPathShowsTheErrorAndReturnsToTheMainMenu)
 {
     const std::string path = "/nowhere/business";
-    const std::string failure = openDialogue(path) + errorScreen("Cannot open the database <" + path + ">") + mainMenu();
+    const std::string failure =
+        openDialogue(path) + errorScreen("Cannot open the database <" + path + ">: no such database") + mainMenu();
     TempDir empty;
     EXPECT_EQ(session(empty.path(), "q" + path + "\n e"), mainMenu() + failure);
     EXPECT_EQ(session(empty.path(), "do  " + path + " ignored\n e"), mainMenu() + databaseMenu() + failure);

@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::string &d) { cut(d + "every.rdd", 204800); }, refused},
                       Damage{"reference catalogue fill inside an entry",
                              [](const std::string &d) { patchU32(d + "every.rdd", 4, entryAt(3) - 100); }, refused},
+                      Damage{"reference catalogue without the table of its last class",
+                             [](const std::string &d) { patchU32(d + "every.rdd", 4, entryAt(2)); }, refused},
                       Damage{"reference catalogue step",
                              [](const std::string &d) { patchU32(d + "every.rdd", 8, 12345); }, same},
                       Damage{"entry name of a class table",

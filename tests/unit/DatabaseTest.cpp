@@ -125,9 +125,60 @@ TEST_F(DatabaseTest, OpeningAMissingDatabaseFailsAgainOnceItExists)
         other.open(missing.c_str());
         FAIL() << "no error";
     } catch (const d_Error &error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open the database <" + missing + ">");
+        EXPECT_EQ(std::string(error.what()), "Cannot open the database <" + missing + ">: no such database");
     }
     EXPECT_EQ(kindOf([](d_Database &db) { db.open("later"); }, other), 3100);
+}
+
+// The database "shop" of the directory, in the platform's own separators: a path is split at its
+// last backslash when it has one.
+std::string shopIn(const std::string &directory)
+{
+    return (std::filesystem::path(directory) / "shop").string();
+}
+
+// The text of the error that opening the path raises.
+std::string openingError(const std::string &path)
+{
+    d_Database database;
+    try {
+        database.open(path.c_str());
+    } catch (const d_Error &error) {
+        return error.what();
+    }
+    return "opened";
+}
+
+TEST(DatabaseOpen, ARefusalSaysWhyBehindThePath)
+{
+    TempDir temp;
+    for (const char *made : {"held", "garbage", "open"}) {
+        std::filesystem::create_directory(temp.file(made));
+        createShopDatabase(shopIn(temp.file(made)));
+    }
+    std::ofstream(shopIn(temp.file("garbage")) + ".rdd", std::ios::binary | std::ios::trunc) << "no catalogue";
+    oTessel::init();
+    {
+        // Held as another program holds it: by a storage this program's registry does not know.
+        oStorage holder;
+        ASSERT_TRUE(holder.open(shopIn(temp.file("held")).c_str(), nullptr));
+        const struct {
+            std::string path, reason;
+        } cases[] = {
+            {shopIn(temp.file("missing")), "no such database"},
+            {shopIn(temp.file("held")), "the database is open in another program"},
+            {shopIn(temp.file("garbage")), "not a database"},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(openingError(c.path), "Cannot open the database <" + c.path + ">: " + c.reason);
+        // Its classes registered by the path with its directory, the database is not opened again by
+        // its bare name, which would register them a second time.
+        d_Database opened;
+        opened.open(shopIn(temp.file("open")).c_str());
+        CurrentDirectory inside(temp.file("open"));
+        EXPECT_EQ(openingError("shop"), "Cannot open the database <shop>: the database is open in this program");
+    }
+    oTessel::deinit();
 }
 
 // The engine's own reasons for refusing a creation follow the path, as the system's do.

@@ -662,7 +662,8 @@ TEST_F(QueryTest, ClassesWithoutAReferenceTable)
     const uint16_t unknownClass = 150;
     EXPECT_EQ(oSQLLanguage::countObjects(database->storage, unknownClass), 0u);
     EXPECT_EQ(oSQLLanguage::countObjects(database->storage, cInvoiceClass), 4u);
-    EXPECT_EQ(errorOf(unknownClass, ""), std::make_pair(d_Long(0), std::string()));
+    EXPECT_EQ(errorOf(unknownClass, ""),
+              std::make_pair(d_Long(1001), std::string("The class is not registered in the database schema")));
     // A syntax error is found before the table is looked for.
     EXPECT_EQ(errorOf(unknownClass, "%").first, 3200);
 }

@@ -15,6 +15,7 @@
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "oDomain.h"
+#include "oFileSystem.h"
 #include "oMemoryManager.h"
 #include "oStorage.h"
 
@@ -365,6 +366,8 @@ TEST(Storage, PathsLongerThanTheFileNamesAllowAreRefused)
 struct Damage {
     const char *what;
     std::function<void(const std::string &dir)> apply;
+    // What the refusal is noted as: the files are not a database, unless there are none.
+    oFileSystem::causes cause = oFileSystem::malformed;
 };
 
 std::ostream &operator<<(std::ostream &out, const Damage &damage)
@@ -382,7 +385,9 @@ TEST_P(DamagedDatabase, IsRefusedAtOpen)
     domain.storage = nullptr;
     GetParam().apply(dir);
     oStorage damaged;
+    oFileSystem::clearFailure();
     EXPECT_FALSE(damaged.open((dir + "business").c_str(), &domain));
+    EXPECT_EQ(oFileSystem::failureCause(), GetParam().cause) << oFileSystem::failure();
     EXPECT_EQ(domain.storage, nullptr);
     EXPECT_EQ(damaged.refSegs.getCount(), 0u);
 }
@@ -420,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"data file longer than its entry says",
                [](const std::string &d) { std::filesystem::resize_file(d + "System.edd", 20000); }},
         Damage{"missing ghost file", [](const std::string &d) { std::filesystem::remove(d + "Product.erg"); }},
-        Damage{"missing catalogue", [](const std::string &d) { std::filesystem::remove(d + "business.rdd"); }}));
+        Damage{"missing catalogue", [](const std::string &d) { std::filesystem::remove(d + "business.rdd"); },
+               oFileSystem::missing}));
 
 // Enough descriptors for two files per segment of a large catalogue, or false.
 bool allowDescriptors(uint32_t needed)

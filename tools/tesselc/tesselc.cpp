@@ -1,4 +1,5 @@
-// The ODL schema compiler: tesselc <odl file> <database name>.
+// The ODL schema compiler: tesselc <odl file> <database name>, or tesselc --help (-h).
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -15,9 +16,10 @@ int main(int argc, char **argv)
     TESSEL_OutputLanguage schema;
 
     std::cout << "Tessel ODBMS ODL Compiler v. " << tesselcVersion << "\n";
-    if (argc < 3) {
+    bool helpAsked = argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc < 3 || helpAsked) {
         std::cout << "Format: tesselc <odl file> <database name>\n";
-        return 1;
+        return helpAsked ? 0 : 1;
     }
     std::unique_ptr<char[]> source(InputLanguage::loadFile(argv[1]));
     if (!source) {
