@@ -168,15 +168,6 @@ long openAfresh(const std::string &path, const std::function<void(d_Database &)>
     return kind;
 }
 
-// What a fresh start of the engine reads back from the database at the path; base stays -1 when
-// it cannot be opened or read whole.
-Contents readBackAfresh(const std::string &path)
-{
-    Contents contents;
-    openAfresh(path, [&](d_Database &database) { contents = readBack(database); });
-    return contents;
-}
-
 class FileFailure : public ::testing::Test {
 protected:
     void SetUp() override { preferMemoryBackedTemp(); }
@@ -441,6 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Mend{"schema unreadable", "System.erd", [](const std::string &f) { patchU32(f, 20 + 8, 9000); }}));
 
 #ifndef _WIN32
+// What a fresh start of the engine reads back from the database at the path; base stays -1 when
+// it cannot be opened or read whole.
+Contents readBackAfresh(const std::string &path)
+{
+    Contents contents;
+    openAfresh(path, [&](d_Database &database) { contents = readBack(database); });
+    return contents;
+}
+
 // A disk of the given size for the child that runs a scenario in the directory; false when this
 // process cannot have one.
 struct SmallDisk {
