@@ -12,11 +12,12 @@
 #if defined(__linux__)
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "MappingFigures.h"
 #endif
 
 #include "oMemoryManager.h"
@@ -154,19 +155,7 @@ size_t residentPages(const void *start, size_t bytes)
 // its memory map tells; false when it does not say.
 bool hugePagesAllowed(const void *address)
 {
-    std::ifstream maps("/proc/self/smaps");
-    uintptr_t wanted = reinterpret_cast<uintptr_t>(address);
-    bool inside = false;
-    for (std::string line; std::getline(maps, line);) {
-        uintptr_t start, end;
-        char dash;
-        std::istringstream fields(line);
-        if (fields >> std::hex >> start >> dash >> end && dash == '-')
-            inside = start <= wanted && wanted < end;
-        else if (inside && line.compare(0, 12, "THPeligible:") == 0)
-            return line.find('1') != std::string::npos;
-    }
-    return false;
+    return mappingFigure(address, "THPeligible").value_or(0) == 1;
 }
 
 bool systemHasHugePages()
