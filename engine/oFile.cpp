@@ -113,11 +113,7 @@ public:
 
     char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
     {
-        void *address = ::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0);
-        if (address != MAP_FAILED)
-            return static_cast<char *>(address);
-        noteFailedCall(errno);
-        return nullptr;
+        return viewOf(::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0));
     }
 
     bool unmap(char *address, uint32_t length) override
@@ -134,13 +130,7 @@ public:
     {
         size_t reserved = reservationFor(length);
         size_t needed = reservationFor(newLength);
-        if (needed == reserved)
-            return address;
-        void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
-        if (moved != MAP_FAILED)
-            return static_cast<char *>(moved);
-        noteFailedCall(errno);
-        return nullptr;
+        return needed == reserved ? address : viewOf(::mremap(address, reserved, needed, MREMAP_MAYMOVE));
     }
 
     // A kernel without the request (before Linux 5.14) refuses it, as a read-only view does: the
@@ -168,6 +158,16 @@ public:
             return noteFailedCall(errno);
         identity = {uint64_t(status.st_dev), uint64_t(status.st_ino)};
         return true;
+    }
+
+private:
+    // The view a mapping call answered; null, its reason noted, when the call failed.
+    static char *viewOf(void *address)
+    {
+        if (address != MAP_FAILED)
+            return static_cast<char *>(address);
+        noteFailedCall(errno);
+        return nullptr;
     }
 };
 
