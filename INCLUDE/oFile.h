@@ -69,6 +69,9 @@ public:
     // file keeps its length and its mapping. Fails, touching nothing, when a released file's path
     // names another file by now (the file was replaced, say by a restore).
     bool resize(uint32_t size);
+    // Has the pages of a range of the mapping that is about to be written at once, rather than
+    // with a fault on the first write into each (see oFileSystem::takePages).
+    void takePages(uint32_t offset, uint32_t count);
     // New bytes read as zero and are reserved on the disk.
     bool setSize(uint32_t size);
     bool getSize(uint32_t &size) const;

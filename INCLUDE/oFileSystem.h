@@ -31,6 +31,11 @@ public:
     virtual bool unmap(char *address, uint32_t length) = 0;
     // Synchronous write-back of a view.
     virtual bool sync(char *address, uint32_t length) = 0;
+    // Asks for the pages of a part of a view that is about to be written, at once and writable,
+    // rather than with a fault on the first write into each. Advice only: a page asked for so is
+    // dirty, and written back, whether it is written or not, so ask for no more than is written.
+    // This base leaves the pages to fault, as a platform without the request does.
+    virtual void takePages(char *address, uint32_t count);
 #ifndef _WIN32
     // Fits a view to a file that has grown or shrunk; it may move. Null when refused, the view kept.
     virtual char *remap(char *address, uint32_t length, uint32_t newLength) = 0;

@@ -109,7 +109,7 @@ private:
     // The space of whole steps above from that holds used bytes: from itself when they fit.
     uint64_t spaceFor(uint64_t used, uint32_t from) const;
     // Grows the file, when count more bytes do not fit, to the fewest steps that hold them and at
-    // least ahead bytes more.
+    // least ahead bytes more, with the pages of those count bytes taken at once.
     bool makeRoom(uint32_t count, uint64_t ahead);
     // Settles an info against its file by the growth note: a file as long as the note says took a
     // change of whole steps whose info was not recorded, which is recorded now.

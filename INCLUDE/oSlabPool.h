@@ -41,7 +41,7 @@ public:
 
     // A block of at least size bytes (below 4 GiB), aligned for any type of that size: from a slab
     // up to cLargestBlock, else regions of its own, which a caller asks for from cLargeBlock on.
-    // Null when the system has no region to give.
+    // Null when the system has no region to give, or cannot supply the pages of a new slab region.
     void *take(size_t size);
     // Takes a block of this pool back.
     void give(void *block)
@@ -58,6 +58,17 @@ public:
     static size_t sizeOf(const void *block);
     // Regions taken from the system for slabs so far.
     size_t regionCount() const { return regionsHeld; }
+
+#if defined(__linux__)
+    // The call that asks the system for every page of a region at once, writable, answering 0 or
+    // the error code of its refusal. A region whose pages the system cannot supply (ENOMEM,
+    // EFAULT) goes back and take answers null; once the system answers that it does not know the
+    // request (EINVAL), the process asks no more and regions serve unfilled. Tests put in a call of
+    // their own (null puts the system's own back, and either is asked afresh); answers the one
+    // replaced.
+    typedef int (*Filler)(void *start, size_t bytes);
+    static Filler useFiller(Filler replacement);
+#endif
 
 private:
     struct Slab {

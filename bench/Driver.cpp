@@ -184,6 +184,7 @@ void Driver::record(const Report &report, uint32_t size, const std::string &syst
         runs.heap.push_back(report.at("heap" + index));
         runs.mapped.push_back(report.at("mapped" + index));
         runs.faults.push_back(report.at("faults" + index));
+        runs.written.push_back(report.at("written" + index));
         auto bytes = report.find("bytes" + index);
         if (bytes != report.end())
             runs.bytes = uint64_t(bytes->second);
@@ -271,10 +272,11 @@ double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &
     return middleOf(added);
 }
 
-double Driver::faultsPerObject(size_t scenario, uint32_t size, const std::string &system) const
+double Driver::perObject(size_t scenario, uint32_t size, const std::string &system,
+                         std::vector<double> Runs::*counted) const
 {
     const Runs *found = runsOf(scenario, size, system);
-    return found ? middleOf(found->faults) / size : 0;
+    return found ? middleOf(found->*counted) / size : 0;
 }
 
 Driver::Row Driver::row(size_t scenario, uint32_t size) const
@@ -285,8 +287,8 @@ Driver::Row Driver::row(size_t scenario, uint32_t size) const
     row.own = seconds(scenario, size, cOwn);
     row.limit = seconds(scenario, size, cLimit);
     row.bestSqlite = seconds(scenario, size, row.sqlite);
-    row.ownFaults = faultsPerObject(scenario, size, cOwn);
-    row.sqliteFaults = faultsPerObject(scenario, size, row.sqlite);
+    row.ownFaults = perObject(scenario, size, cOwn, &Runs::faults);
+    row.sqliteFaults = perObject(scenario, size, row.sqlite, &Runs::faults);
     row.ownHeap = heapPerObject(scenario, size, cOwn);
     row.verdict = cNone;
     if (size >= cTargetsFrom && (about.limitTarget > 0 || about.sqliteTarget > 0)) {
@@ -371,15 +373,17 @@ void Driver::printScaling() const
 void Driver::printMemory() const
 {
     std::printf("\nMemory while the scenario ran, per system (median): heap, the peak of anonymous pages in MB;\n"
-                "flt/obj, page faults (minor and major) per object, each about the first touch above; tessdb's\n"
-                "mapped files at their peak in MB, and for creating, the growth of its files per object in bytes.\n");
+                "flt/obj, page faults (minor and major) per object, each about the first touch above; wr B/obj,\n"
+                "bytes written per object: the page-cache bytes the process dirtied, by write calls or through\n"
+                "its mappings, less those a truncation dropped before write-back; tessdb's mapped files at\n"
+                "their peak in MB, and for creating, the growth of its files per object in bytes.\n");
     std::printf("%-30s %8s", "", "");
     for (const std::string &system : cSystems)
-        std::printf(" %17s", system.c_str());
+        std::printf(" %26s", system.c_str());
     std::printf(" %8s %9s\n", "tessdb", "tessdb");
     std::printf("%-30s %8s", "scenario", "N");
     for (size_t system = 0; system < cSystems.size(); ++system)
-        std::printf(" %8s %8s", "heap", "flt/obj");
+        std::printf(" %8s %8s %8s", "heap", "flt/obj", "wr B/obj");
     std::printf(" %8s %9s\n", "mapped", "file B/obj");
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
@@ -389,10 +393,11 @@ void Driver::printMemory() const
             std::printf("%-30s %8u", all[scenario].name, size);
             for (const std::string &system : cSystems)
                 if (const Runs *found = runsOf(scenario, size, system))
-                    std::printf(" %8.1f %8.3f", megabytes(middleOf(found->heap)),
-                                faultsPerObject(scenario, size, system));
+                    std::printf(" %8.1f %8.3f %8.1f", megabytes(middleOf(found->heap)),
+                                perObject(scenario, size, system, &Runs::faults),
+                                perObject(scenario, size, system, &Runs::written));
                 else
-                    std::printf(" %8s %8s", cNone, cNone);
+                    std::printf(" %8s %8s %8s", cNone, cNone, cNone);
             const Runs &own = *runsOf(scenario, size, cOwn);
             std::string fileBytes =
                 all[scenario].action == Action::create ? number(double(own.bytes) / size, "%.1f") : cNone;

@@ -53,6 +53,7 @@ private:
         std::vector<double> heap;
         std::vector<double> mapped;
         std::vector<double> faults;
+        std::vector<double> written;
         std::vector<uint64_t> results;
         uint64_t bytes = 0;
     };
@@ -81,9 +82,10 @@ private:
     // The SQLite setting with the shortest time.
     const std::string &bestSqlite(size_t scenario, uint32_t size) const;
     // Medians per object of the size: heap bytes that the scenario added to what the process held,
-    // and page faults.
+    // and a count of the runs (Runs::faults, Runs::written).
     double heapPerObject(size_t scenario, uint32_t size, const std::string &system) const;
-    double faultsPerObject(size_t scenario, uint32_t size, const std::string &system) const;
+    double perObject(size_t scenario, uint32_t size, const std::string &system,
+                     std::vector<double> Runs::*counted) const;
     Row row(size_t scenario, uint32_t size) const;
 
     void printScenarios() const;

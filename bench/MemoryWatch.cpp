@@ -74,3 +74,17 @@ uint64_t MemoryWatch::pageFaults()
         return 0;
     return uint64_t(usage.ru_minflt) + uint64_t(usage.ru_majflt);
 }
+
+int64_t MemoryWatch::writtenBytes()
+{
+    long long written = 0, cancelled = 0;
+    if (std::FILE *io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, io)) {
+            std::sscanf(line, "write_bytes: %lld", &written);
+            std::sscanf(line, "cancelled_write_bytes: %lld", &cancelled);
+        }
+        std::fclose(io);
+    }
+    return written - cancelled;
+}

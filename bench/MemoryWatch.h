@@ -27,6 +27,11 @@ public:
     // Page faults of this process so far, minor and major: each first touch of a page of new
     // memory, or of a mapped file's page not yet in the process's page tables, is one.
     static uint64_t pageFaults();
+    // Bytes of the page cache this process has dirtied so far, through write calls and through
+    // shared mappings alike (a page counts when it turns dirty), less those a truncation by it
+    // dropped before they were written back: what it has the disk write. 0 where the system does
+    // not count them.
+    static int64_t writtenBytes();
 
 private:
     static Kilobytes now();

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "Driver.h"
 #include "Files.h"
 #include "LimitWorkload.h"
@@ -108,22 +110,28 @@ private:
 };
 
 // Times one scenario and prints what the driver reads: its seconds, its result, the heap and
-// mapped files held when it started and at their peaks while it ran, and the page faults it took.
+// mapped files held when it started and at their peaks while it ran, the page faults it took and
+// the bytes it had written.
 template <class Work> void measure(size_t index, MemoryWatch &watch, Work work)
 {
     typedef std::chrono::steady_clock Clock;
+    // Every page starts clean: one that a run before left dirty would not count when written again.
+    ::sync();
     MemoryWatch::Kilobytes start = watch.restart();
     uint64_t faultsBefore = MemoryWatch::pageFaults();
+    int64_t writtenBefore = MemoryWatch::writtenBytes();
     Clock::time_point begun = Clock::now();
     uint64_t result = work();
     double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
     uint64_t faults = MemoryWatch::pageFaults() - faultsBefore;
+    int64_t written = MemoryWatch::writtenBytes() - writtenBefore;
     MemoryWatch::Kilobytes peaks = watch.peaks();
-    std::printf("seconds%zu %.9f\nresult%zu %llu\nheapStart%zu %llu\nheap%zu %llu\nmapped%zu %llu\nfaults%zu %llu\n",
+    std::printf("seconds%zu %.9f\nresult%zu %llu\nheapStart%zu %llu\nheap%zu %llu\nmapped%zu %llu\nfaults%zu %llu\n"
+                "written%zu %lld\n",
                 index, seconds, index, static_cast<unsigned long long>(result), index,
                 static_cast<unsigned long long>(start.heap), index, static_cast<unsigned long long>(peaks.heap),
                 index, static_cast<unsigned long long>(peaks.mapped), index,
-                static_cast<unsigned long long>(faults));
+                static_cast<unsigned long long>(faults), index, static_cast<long long>(written));
 }
 
 // Reads the open database once, as a running application has: every record of its first class,

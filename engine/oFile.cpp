@@ -65,22 +65,6 @@ int writeZeros(int descriptor, off_t from, off_t end)
     return 0;
 }
 
-// A file grows to be written: the pages of its new part are asked for at once, writable, rather
-// than with a fault on the first write into each. A read-only mapping refuses, and is left to fault.
-void takePages(char *address, uint32_t from, uint32_t to)
-{
-#if defined(MADV_POPULATE_WRITE)
-    uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    uintptr_t start = (reinterpret_cast<uintptr_t>(address) + from) & ~(page - 1);
-    uintptr_t end = reinterpret_cast<uintptr_t>(address) + to;
-    ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)address;
-    (void)from;
-    (void)to;
-#endif
-}
-
 class PosixFiles : public oFileSystem {
 public:
     bool open(const char *path, oFile::accesses access, bool create, oFile::Handle &handle) override
@@ -129,11 +113,7 @@ public:
 
     char *map(oFile::Handle handle, oFile::accesses access, uint32_t length) override
     {
-        void *address = ::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0);
-        if (address != MAP_FAILED)
-            return static_cast<char *>(address);
-        noteFailedCall(errno);
-        return nullptr;
+        return viewOf(::mmap(nullptr, reservationFor(length), protectionOf(access), MAP_SHARED, handle, 0));
     }
 
     bool unmap(char *address, uint32_t length) override
@@ -150,18 +130,22 @@ public:
     {
         size_t reserved = reservationFor(length);
         size_t needed = reservationFor(newLength);
-        char *fitted = address;
-        if (needed != reserved) {
-            void *moved = ::mremap(address, reserved, needed, MREMAP_MAYMOVE);
-            if (moved == MAP_FAILED) {
-                noteFailedCall(errno);
-                return nullptr;
-            }
-            fitted = static_cast<char *>(moved);
-        }
-        if (newLength > length)
-            takePages(fitted, length, newLength);
-        return fitted;
+        return needed == reserved ? address : viewOf(::mremap(address, reserved, needed, MREMAP_MAYMOVE));
+    }
+
+    // A kernel without the request (before Linux 5.14) refuses it, as a read-only view does: the
+    // pages then fault.
+    void takePages(char *address, uint32_t count) override
+    {
+#if defined(MADV_POPULATE_WRITE)
+        uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+        ::madvise(reinterpret_cast<void *>(start), reinterpret_cast<uintptr_t>(address) + count - start,
+                  MADV_POPULATE_WRITE);
+#else
+        (void)address;
+        (void)count;
+#endif
     }
 
     // Refused while another handle holds the lock: the caller says so.
@@ -174,6 +158,16 @@ public:
             return noteFailedCall(errno);
         identity = {uint64_t(status.st_dev), uint64_t(status.st_ino)};
         return true;
+    }
+
+private:
+    // The view a mapping call answered; null, its reason noted, when the call failed.
+    static char *viewOf(void *address)
+    {
+        if (address != MAP_FAILED)
+            return static_cast<char *>(address);
+        noteFailedCall(errno);
+        return nullptr;
     }
 };
 

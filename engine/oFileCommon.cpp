@@ -80,6 +80,12 @@ bool oFile::sync()
     return mappedAddress && oFileSystem::current().sync(mappedAddress, mappedLength);
 }
 
+void oFile::takePages(uint32_t offset, uint32_t count)
+{
+    assert(mappedAddress && uint64_t(offset) + count <= mappedLength);
+    oFileSystem::current().takePages(mappedAddress + offset, count);
+}
+
 bool oFile::setSize(uint32_t size)
 {
     return handle != cNoHandle && oFileSystem::current().setSize(handle, size);

@@ -53,6 +53,8 @@ bool oFileSystem::noteFailedCall(int errorCode)
     return false;
 }
 
+void oFileSystem::takePages(char *, uint32_t) {}
+
 bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 {
     DIR *listing = ::opendir(directory[0] != '\0' ? directory : ".");

@@ -138,7 +138,11 @@ bool oSegment::makeRoom(uint32_t count, uint64_t ahead)
         return false;
     uint64_t newSpace = spaceFor(uint64_t(info->full) + count, info->space);
     newSpace = spaceFor(std::max(newSpace, uint64_t(info->space) + ahead), info->space);
-    return newSpace <= UINT32_MAX && resizeTo(uint32_t(newSpace));
+    if (newSpace > UINT32_MAX || !resizeTo(uint32_t(newSpace)))
+        return false;
+    // Only the bytes that grew the file are sure to be written: the rest of a step may never be.
+    file.takePages(info->full, count);
+    return true;
 }
 
 bool oSegment::reserve(uint32_t count, bool ahead)

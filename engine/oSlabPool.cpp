@@ -5,6 +5,8 @@
 #include <new>
 
 #if defined(__linux__)
+#include <cerrno>
+
 #include <sys/mman.h>
 #endif
 
@@ -14,9 +16,42 @@ namespace {
 const uint64_t cGolden = 0x9E3779B97F4A7C15ull;
 
 #if defined(__linux__)
+// A system whose headers lack the request is one that does not know it.
+int systemFiller(void *start, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    return ::madvise(start, bytes, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+#else
+    (void)start;
+    (void)bytes;
+    return EINVAL;
+#endif
+}
+
+oSlabPool::Filler filler = systemFiller;
+// Process-wide: a system that does not know the request (before Linux 5.14) is asked once only.
+bool askingFiller = true;
+
+// Asks for every page of the memory at once; false when the system cannot supply them.
+bool fill(void *memory, size_t bytes)
+{
+    if (!askingFiller)
+        return true;
+    int refusal = filler(memory, bytes);
+    if (refusal == EINVAL)
+        askingFiller = false;
+    return refusal != ENOMEM && refusal != EFAULT;
+}
+
+void releaseMemory(void *memory, size_t bytes)
+{
+    ::munmap(memory, bytes);
+}
+
 // A mapping of its own, aligned to a region, backed by huge pages where the system has them.
 // Filled, it asks the system for all its pages in one call: a fault on each page is what filling
-// it costs otherwise, and where a first touch of memory is dear that is most of the cost.
+// it costs otherwise, and where a first touch of memory is dear that is most of the cost. Null
+// when the system has not the memory, or cannot supply the pages of a filled one.
 void *systemMemory(size_t bytes, bool filled)
 {
     const size_t alignment = oSlabPool::cRegionBytes;
@@ -31,20 +66,16 @@ void *systemMemory(size_t bytes, bool filled)
     if (mappedBytes - before > bytes)
         ::munmap(reinterpret_cast<void *>(start + bytes), mappedBytes - before - bytes);
     void *memory = reinterpret_cast<void *>(start);
-    // Either advice may be missing from the system; the pages then come one fault at a time.
+    // The system may not know huge pages; the memory then comes in pages of the usual size.
 #if defined(MADV_HUGEPAGE)
     ::madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
-#if defined(MADV_POPULATE_WRITE)
-    if (filled)
-        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
-#endif
+    // Pages the system cannot supply now would end the process at their first touch instead.
+    if (filled && !fill(memory, bytes)) {
+        releaseMemory(memory, bytes);
+        return nullptr;
+    }
     return memory;
-}
-
-void releaseMemory(void *memory, size_t bytes)
-{
-    ::munmap(memory, bytes);
 }
 #else
 void *systemMemory(size_t bytes, bool)
@@ -59,6 +90,16 @@ void releaseMemory(void *memory, size_t)
 #endif
 
 } // namespace
+
+#if defined(__linux__)
+oSlabPool::Filler oSlabPool::useFiller(Filler replacement)
+{
+    Filler replaced = filler;
+    filler = replacement ? replacement : systemFiller;
+    askingFiller = true;
+    return replaced;
+}
+#endif
 
 oSlabPool::~oSlabPool()
 {

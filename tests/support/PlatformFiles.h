@@ -20,6 +20,7 @@ public:
     }
     bool unmap(char *address, uint32_t length) override { return real.unmap(address, length); }
     bool sync(char *address, uint32_t length) override { return real.sync(address, length); }
+    void takePages(char *address, uint32_t count) override { real.takePages(address, count); }
 #ifndef _WIN32
     char *remap(char *address, uint32_t length, uint32_t newLength) override
     {

@@ -4,18 +4,21 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <csignal>
 #include <cstdio>
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "MappingFigures.h"
 #endif
 
 #include "FileBytes.h"
+#include "PlatformFiles.h"
 #include "TempDir.h"
 #include "oSegment.h"
 
@@ -147,7 +150,7 @@ TEST_F(File, HandleTransfersMeetTheMapping)
     EXPECT_EQ(back[0], '!');
 }
 
-TEST_F(File, AMappedFileThatGrowsHasThePagesOfItsNewPartAtOnce)
+TEST_F(File, AMappedFileThatGrowsHasThePagesOfARangeAboutToBeWrittenAtOnceAndNoOthers)
 {
     ASSERT_TRUE(make());
     ASSERT_TRUE(file.map());
@@ -155,11 +158,11 @@ TEST_F(File, AMappedFileThatGrowsHasThePagesOfItsNewPartAtOnce)
     ASSERT_TRUE(file.resize(grown));
     char *address = nullptr;
     file.getMapAddress(address);
-    size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((grown + page - 1) / page);
-    ASSERT_EQ(::mincore(address, grown, resident.data()), 0);
-    for (size_t i = 0; i < resident.size(); ++i)
-        EXPECT_TRUE(resident[i] & 1) << "page " << i;
+    EXPECT_EQ(mappingFigure(address, "Rss"), 0u);
+    // Two pages, the first of them in part.
+    const uint32_t page = uint32_t(::sysconf(_SC_PAGESIZE));
+    file.takePages(page * 100 + 10, page);
+    EXPECT_EQ(mappingFigure(address, "Rss"), 2 * page / 1024);
     ASSERT_TRUE(file.set(grown - 3, 3, "end"));
     ASSERT_TRUE(file.unmap());
     ASSERT_TRUE(file.close());
@@ -204,6 +207,39 @@ TEST_F(SegmentFile, HeadedSegmentStartsWithItsHeadAndAppendsBehindIt)
     EXPECT_EQ(headOf(path), (std::vector<uint32_t>{4096, 15, 4096}));
     EXPECT_EQ(readBytes(path).substr(12), "abc" + std::string(4096 - 15, '\0'));
 }
+
+#ifndef _WIN32
+// Keeps the ranges whose pages the file layer is asked to take at once.
+class PageTakingFiles : public PlatformFiles {
+public:
+    void takePages(char *address, uint32_t count) override
+    {
+        taken.emplace_back(address, count);
+        PlatformFiles::takePages(address, count);
+    }
+
+    std::vector<std::pair<char *, uint32_t>> taken;
+};
+
+TEST_F(SegmentFile, AnAppendThatGrowsTheFileByALargeStepTakesAndDirtiesOnlyThePagesItWrites)
+{
+    PageTakingFiles files;
+    FilesInUse inUse(files);
+    const uint32_t page = uint32_t(::sysconf(_SC_PAGESIZE));
+    oSegmentInfo given = {page, 0, 1024 * page};
+    ASSERT_TRUE(segment.create(path.c_str(), oSegment::tHeaded, &given));
+    std::string appended(page, 'a');
+    uint32_t offset;
+    ASSERT_TRUE(segment.add(offset, uint32_t(appended.size()), appended.data()));
+    ASSERT_EQ(segment.getInfo()->space, 1025 * page);
+    char *address;
+    ASSERT_TRUE(segment.getDirect(0, address));
+    EXPECT_EQ(files.taken, (std::vector<std::pair<char *, uint32_t>>{{address + offset, page}}));
+    // A dirty page is written back whether it was used or not: here the head's page, which the
+    // bytes begin in, and the next.
+    EXPECT_LE(dirtyKilobytes(address), 2 * page / 1024);
+}
+#endif
 
 TEST_F(SegmentFile, MadeOverAnOldFileItKeepsNothingOfIt)
 {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "MappingFigures.h"
 #endif
 
 #include "oMemoryManager.h"
@@ -153,19 +155,7 @@ size_t residentPages(const void *start, size_t bytes)
 // its memory map tells; false when it does not say.
 bool hugePagesAllowed(const void *address)
 {
-    std::ifstream maps("/proc/self/smaps");
-    uintptr_t wanted = reinterpret_cast<uintptr_t>(address);
-    bool inside = false;
-    for (std::string line; std::getline(maps, line);) {
-        uintptr_t start, end;
-        char dash;
-        std::istringstream fields(line);
-        if (fields >> std::hex >> start >> dash >> end && dash == '-')
-            inside = start <= wanted && wanted < end;
-        else if (inside && line.compare(0, 12, "THPeligible:") == 0)
-            return line.find('1') != std::string::npos;
-    }
-    return false;
+    return mappingFigure(address, "THPeligible").value_or(0) == 1;
 }
 
 bool systemHasHugePages()
@@ -219,6 +209,79 @@ TEST(SlabPool, ThePoolGetsEachRegionsPagesAtOnce)
     uintptr_t region = reinterpret_cast<uintptr_t>(block) & ~uintptr_t(oSlabPool::cRegionBytes - 1);
     size_t pages = oSlabPool::cRegionBytes / size_t(::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(residentPages(reinterpret_cast<void *>(region), oSlabPool::cRegionBytes), pages);
+    pool.give(block);
+}
+
+// What the filler a test puts in was asked, and the code it answers.
+struct FillerCalls {
+    int answer;
+    int count;
+    void *start;
+    size_t bytes;
+};
+FillerCalls fillerCalls;
+
+int answeringFiller(void *start, size_t bytes)
+{
+    fillerCalls.count += 1;
+    fillerCalls.start = start;
+    fillerCalls.bytes = bytes;
+    return fillerCalls.answer;
+}
+
+// Puts in a filler that answers the code, and the system's own back however the scope ends.
+class AnsweringFiller {
+public:
+    explicit AnsweringFiller(int code)
+    {
+        fillerCalls = FillerCalls{code, 0, nullptr, 0};
+        oSlabPool::useFiller(answeringFiller);
+    }
+    ~AnsweringFiller() { oSlabPool::useFiller(nullptr); }
+    AnsweringFiller(const AnsweringFiller &) = delete;
+    AnsweringFiller &operator=(const AnsweringFiller &) = delete;
+};
+
+// Whether any page of the range is mapped in the process.
+bool mapped(const void *start, size_t bytes)
+{
+    std::vector<unsigned char> resident(bytes / size_t(::sysconf(_SC_PAGESIZE)));
+    return ::mincore(const_cast<void *>(start), bytes, resident.data()) == 0 || errno != ENOMEM;
+}
+
+class SlabPoolShortOfPages : public ::testing::TestWithParam<int> {};
+
+TEST_P(SlabPoolShortOfPages, ARegionWhosePagesTheSystemCannotSupplyGoesBackAndTheNextIsAskedForAgain)
+{
+    AnsweringFiller filler(GetParam());
+    oSlabPool pool;
+    EXPECT_EQ(pool.take(64), nullptr);
+    ASSERT_EQ(fillerCalls.count, 1);
+    EXPECT_EQ(fillerCalls.bytes, oSlabPool::cRegionBytes);
+    EXPECT_FALSE(mapped(fillerCalls.start, fillerCalls.bytes));
+    EXPECT_EQ(pool.regionCount(), 0u);
+    fillerCalls.answer = 0;
+    void *block = pool.take(64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(fillerCalls.count, 2);
+    pool.give(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SlabPoolShortOfPages, ::testing::Values(ENOMEM, EFAULT));
+
+TEST(SlabPool, ASystemThatDoesNotKnowTheRequestIsAskedOnceInTheProcessAndItsRegionsServe)
+{
+    AnsweringFiller filler(EINVAL);
+    oSlabPool pool;
+    void *block = pool.take(64);
+    ASSERT_NE(block, nullptr);
+    fill(block, 64, 1);
+    EXPECT_TRUE(holds(block, 64, 1));
+    oSlabPool other;
+    void *otherBlock = other.take(64);
+    ASSERT_NE(otherBlock, nullptr);
+    EXPECT_EQ(fillerCalls.count, 1);
+    other.give(otherBlock);
     pool.give(block);
 }
 #endif
