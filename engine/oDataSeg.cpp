@@ -61,8 +61,9 @@ bool oDataSeg::setUpPair(bool create, oSegment::types type, oDataSegInfo *entry,
         return false;
     if (setUp(create, second, secondName, type, &entry->auxInfo, growthNoteOf(entry))) {
         // The two files share the note, and either may be the one whose growth was cut short:
-        // it is spent once both have been settled by it.
-        if (type == oSegment::tExternal)
+        // it is spent once both have been settled by it. A note spent already is not written again,
+        // which would make its page one to write back.
+        if (type == oSegment::tExternal && *growthNoteOf(entry) != 0)
             *growthNoteOf(entry) = 0;
         return true;
     }

@@ -13,6 +13,9 @@
 #endif
 
 #include "FileBytes.h"
+#ifndef _WIN32
+#include "MappingFigures.h"
+#endif
 #include "TempDir.h"
 #include "oDomain.h"
 #include "oFileSystem.h"
@@ -209,6 +212,28 @@ TEST_F(Business, OpensAgainWithEverySegmentInPlace)
     EXPECT_EQ(slot, 1u);
     EXPECT_FALSE(storage->open((dir + "business").c_str(), &domain));
 }
+
+#ifndef _WIN32
+// A page of a mapping written, even with the bytes it held, is written back: a program that only
+// reads a database must leave every page of its files clean.
+TEST_F(Business, OpeningAndReadingADatabaseDirtiesNoPageOfItsFiles)
+{
+    uint32_t slot;
+    ASSERT_TRUE(storage->addRecord(3, slot, 7, "product"));
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(read(3, 0), "product");
+    char *referenceCatalogue = nullptr;
+    char *dataCatalogue = nullptr;
+    const oRefRecord *records = nullptr;
+    const char *images = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(storage->refInfo.getDirect(0, referenceCatalogue) && storage->dataInfo.getDirect(0, dataCatalogue) &&
+                storage->viewSlots(3, records, count) && storage->viewImages(0, images, count));
+    for (const void *mapping : {static_cast<const void *>(referenceCatalogue), static_cast<const void *>(dataCatalogue),
+                                static_cast<const void *>(records), static_cast<const void *>(images)})
+        EXPECT_EQ(dirtyKilobytes(mapping), 0u);
+}
+#endif
 
 TEST_F(Business, ImagesOutsideTheDataFileAreRefused)
 {
