@@ -21,12 +21,22 @@
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
-#include "oStorage.h"
 
 // Collections of typed references are filled as collections of untyped ones.
 static_assert(sizeof(d_Ref<d_Object>) == sizeof(d_Ref_Any) &&
                   offsetof(d_Ref<d_Object>, stamp) == offsetof(d_Ref_Any, stamp),
               "every reference lies as d_Ref_Any does");
+
+namespace {
+
+// The stored class that the identifier names in its open database, or null.
+oInterface *storedClassOf(const oObjectId &oid)
+{
+    oDomain *domain = oid.isSet() ? oObjectManager::domainOfStorage(oid.storageId) : nullptr;
+    return domain ? oInterfaceManager::searchInterface(domain, oid.classId) : nullptr;
+}
+
+} // namespace
 
 d_Ref_Any::d_Ref_Any() : cachedObject(nullptr), outTrans(false), stamp(0)
 {
@@ -75,8 +85,7 @@ void d_Ref_Any::delete_object() const
 {
     if (is_null())
         return;
-    oDomain *domain = oid.isSet() ? oObjectManager::domainOfStorage(oid.storageId) : nullptr;
-    oInterface *stored = domain ? oInterfaceManager::searchInterface(domain, oid.classId) : nullptr;
+    oInterface *stored = storedClassOf(oid);
     const char *name = stored ? stored->getName() : "T";
     throw d_Error(1015) << " <" << name << ">: delete it through a d_Ref<" << name << ">";
 }
@@ -167,14 +176,16 @@ bool readsInto(oInterface *stored, const std::type_info &compiled)
 d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey)
 {
-    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
-    oInterface *stored = storage ? oInterfaceManager::searchInterface(storage->domain, oid.classId) : nullptr;
-    if (!stored || (stored->fitsCompiled(compiledSize, compiledKey) && readsInto(stored, compiled)))
+    oInterface *stored = storedClassOf(oid);
+    if (!stored)
+        return d_Error(1016);
+    bool sameClass = readsInto(stored, compiled);
+    if (sameClass && stored->fitsCompiled(compiledSize, compiledKey))
         return d_Error(1016);
     d_Error refusal(1000);
     refusal << " <" << stored->getName() << ">";
     // An object of another class is the program's mistake, not a change of the schema: both are named.
-    if (!readsInto(stored, compiled))
+    if (!sameClass)
         refusal << ", read as <" << namesOf(compiled).front().c_str() << ">";
     return refusal;
 }
