@@ -262,6 +262,8 @@ private:
     // first freedEarlier of them, freed by runs that failed, sorted.
     oArray<d_Object *> freed;
     uint32_t freedEarlier;
+    // Whether an object of this transaction lost its slot (loseSlot), so that commit looks for them.
+    bool slotsLost;
     // Tests set lastGeneration through this class, to reach the generations a long-running program
     // reaches; the engine defines it nowhere.
     friend struct d_TransactionGenerations;

@@ -335,9 +335,9 @@ void d_Transaction::ObjectIndex::clear()
 d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
       lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), nextUnfinished(nullptr),
-      previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), index(objects),
-      indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false), starvedAtReleases(0),
-      entriesWalked(0)
+      previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), slotsLost(false),
+      index(objects), indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false),
+      starvedAtReleases(0), entriesWalked(0)
 {
 }
 
@@ -370,6 +370,7 @@ void d_Transaction::begin()
     state = open;
     lastNew = nullptr;
     commitFailed = false;
+    slotsLost = false;
     linkUnfinished();
 }
 
@@ -406,6 +407,7 @@ void d_Transaction::loseSlot(const oObjectId &oid)
     if (!listed)
         return;
     listed->slotLost = true;
+    slotsLost = true;
     if (!duplicatesListed)
         return;
     for (uint32_t i = 0; i < objects.getCount(); ++i)
@@ -415,7 +417,8 @@ void d_Transaction::loseSlot(const oObjectId &oid)
 
 void d_Transaction::writeObjects()
 {
-    for (uint32_t i = 0; i < objects.getCount(); ++i)
+    // Most commits lose no slot, and walk the list once.
+    for (uint32_t i = 0; slotsLost && i < objects.getCount(); ++i)
         if (objects[i])
             refuseLostSlot(objects[i]);
     // Most objects leave the index in this pass, so it starts empty and is filled again only if
