@@ -3,6 +3,8 @@
 #ifndef TESSDB_D_DATABASE_H
 #define TESSDB_D_DATABASE_H
 
+#include <vector>
+
 #include "d_Dictionary.h"
 #include "d_Ref.h"
 #include "d_Ref_Any.h"
@@ -54,6 +56,10 @@ public:
     void rename_object(const char *oldName, const char *newName);
     // 1005 when the name is not bound.
     d_Ref_Any lookup_object(const char *name);
+    // Unbinds every name that the dictionary of the storage binds to one of the objects (their
+    // identifiers sorted): what a commit does for the objects it deletes, so that a name never
+    // answers the object that takes the slot later. Whether a name was unbound.
+    static bool unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects);
 
     d_Ref<d_Dictionary<d_String, d_Ref_Any>> names;
     oStorage *storage;

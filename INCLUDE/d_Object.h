@@ -80,6 +80,16 @@ public:
     // after this object was listed: the slot is no longer this object's to write or free. It
     // fills the padding in front of `transaction`, so the part keeps its size and layout.
     bool slotLost;
+    // Set while the object's d_onDelete runs: a cascade that reaches the object again deletes it
+    // once, and a refusal leaves it as it was.
+    bool beingDeleted;
+    // How far the running commit has dealt with the object: passDone once its present state is
+    // written, freed or kept, passTriggered once its after-trigger was called. A change made after
+    // passDone (mark_modified, markDeleted) clears passDone, and the commit visits it again. Both
+    // fill the padding in front of `transaction` too.
+    uint8_t passMarks;
+    static const uint8_t passDone = 1;
+    static const uint8_t passTriggered = 2;
     d_Transaction *transaction;
     d_Binary *image;
     oInterface *description;
@@ -87,6 +97,12 @@ public:
     bool pinned;
 
 private:
+    template <class T> friend class d_Ref;
+    // What d_Ref::delete_object does to the object it reaches: calls d_onDelete, unless the object
+    // is deleted already or its d_onDelete is running, and marks it deleted (3503, the object left
+    // as it was, when the trigger refuses); a transient instance is destroyed at once. Not public,
+    // so that a schema may name a member so.
+    void markDeleted();
     static void releaseListedBlock(void *block);
     // Walks the class's members in record order (every base level first) with the operation.
     bool walk(d_Binary &record, oInterface *cls, bool writing);

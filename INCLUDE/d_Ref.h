@@ -70,7 +70,8 @@ public:
     }
     // Marks the object deleted (a transient one is destroyed at once); the reference is null
     // afterwards. A reference not read yet is read first, as -> reads it, with the same errors; a
-    // null one deletes nothing. Throws 3503 when the object's d_onDelete refuses.
+    // null one deletes nothing, and neither does a cascade that reaches the object again while
+    // its d_onDelete runs. Throws 3503 when the object's d_onDelete refuses.
     void delete_object();
 
     oObjectId oid;
@@ -132,15 +133,7 @@ template <class T> void d_Ref<T>::delete_object()
     d_Object *object = cached();
     if (!object)
         object = operator->();
-    // An object deleted already in this transaction is not deleted, nor its trigger called, again.
-    if (object->state != d_Object::deleted) {
-        if (!object->d_onDelete())
-            throw d_Error(3503);
-        if (object->description)
-            object->state = d_Object::deleted;
-        else if (object->state != d_Object::memberOfNew)
-            delete cachedObject; // a transient instance; a member object goes with its owner
-    }
+    object->markDeleted();
     oid.flag = 0;
     cachedObject = nullptr;
 }

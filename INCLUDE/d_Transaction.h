@@ -17,7 +17,8 @@ public:
     enum states : int32_t { closed = 0, open = 1, committing = 2, aborting = 3 };
 
     d_Transaction();
-    // Aborts a transaction that is not closed.
+    // Aborts a transaction that is not closed. A trigger that destroys the transaction whose commit
+    // runs it ends that commit with 3600 once the trigger returns.
     ~d_Transaction();
 
     d_Transaction(const d_Transaction &) = delete;
@@ -31,10 +32,14 @@ public:
     // its first pass: each object is written as the first run writes it (a new object keeps its
     // slot and its image's place, a slot already freed is not freed again), and the transaction
     // ends or the error is raised again. Does nothing on a transaction that is neither open nor
-    // committing after a failure, nor while its commit runs (a trigger's call).
+    // committing after a failure, nor while its commit runs (a trigger's call). What a trigger
+    // changes, deletes or makes is written by the commit that runs it, objects the commit wrote
+    // already included. 3600 for the commit of another transaction while a commit runs its
+    // triggers: that commit could free the slot of an object the running one is yet to write.
     void commit();
     // Destroys every listed object without writing and unregisters the transaction. Needs no
-    // memory: a transaction ended by memory exhaustion is aborted all the same.
+    // memory: a transaction ended by memory exhaustion is aborted all the same. 3600, nothing
+    // done, when called by a trigger of the transaction's own commit.
     void abort();
     void checkpoint() { state = open; }
     // The first listed object with that identifier, whatever its state, or null.
@@ -60,12 +65,16 @@ public:
     // requestObject finds it by the new one.
     void identityChanged() { indexStale = true; }
 
-    // Whether runs of this transaction's commit freed slots: its deleted objects are still listed
-    // under the identifiers that name them, so its new objects take new slots instead.
-    bool hasFreedSlots() const { return freed.getCount() > 0; }
-    // The object's slot was freed: every other unfinished transaction of the program that lists an
-    // object under its identifier marks that object as having lost its slot (d_Object::slotLost).
-    static void slotFreed(const d_Object *object);
+    // Whether a slot that the transaction lists an object under was freed, by a run of its commit
+    // or by another transaction: that slot may be free now. A new object never takes an identifier
+    // its transaction lists, so that each identifier names one object; while this answers true,
+    // the transaction's new objects take new slots (oObjectManager::reserveSlot).
+    bool listsFreedSlots() const { return slotsLost || freed.getCount() > 0; }
+    // A listed object changed after the running commit had dealt with it (d_Object::passDone):
+    // the commit visits it again.
+    void revisit(d_Object *object);
+    // A listed object was marked deleted: the commit frees its slot and unbinds its names.
+    void objectDeleted(d_Object *object);
 
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: 64 bits never wrap round.
@@ -231,8 +240,25 @@ private:
     void closeUp();
     // Destroys every listed object and empties the list.
     void destroyObjects();
-    // Commit's first pass: writes or frees records, destroying clean loaded objects on the way.
+    // Commit's first pass: writes or frees records, destroying clean loaded objects on the way,
+    // and visits again what its triggers changed after it was written.
     void writeObjects();
+    // C0: a new or modified object that lost its slot ends the commit (2101) before any write.
+    void refuseLostSlots() const;
+    // Writes, frees, keeps or destroys the object at the position by the state it has after its
+    // trigger; `reserved` tells whether the files grew for the pass's images already.
+    void visit(uint32_t position, bool &reserved);
+    // Calls the new or modified object's after-trigger, once per run of the commit: 3500 or 3502
+    // when it refuses, 3600 when it destroyed this transaction.
+    void runTrigger(d_Object *object);
+    // Unbinds the names of the objects the commit deletes, in the name dictionary of each
+    // database they belong to; whether a name was unbound.
+    bool unbindDeletedNames();
+    // Ends the transaction without writing: abort's work, also for the destructor.
+    void end();
+    // The object's slot was freed: every other unfinished transaction of the program that lists an
+    // object under its identifier marks that object as having lost its slot (d_Object::slotLost).
+    static void slotFreed(const d_Object *object);
     // Marks every object listed under the identifier as having lost its slot.
     void loseSlot(const oObjectId &oid);
     // Links the transaction into (out of) the program's unfinished transactions.
@@ -264,6 +290,14 @@ private:
     uint32_t freedEarlier;
     // Whether an object of this transaction lost its slot (loseSlot), so that commit looks for them.
     bool slotsLost;
+    // Whether the running pass must walk the list again: an object it dealt with was changed
+    // (revisit), or objects were deleted whose names are still bound.
+    bool revisitNeeded;
+    bool deletionsListed;
+    // The transaction whose commit's first pass runs, if any, and whether a trigger destroyed it:
+    // one pass runs at a time, as commits of other transactions are refused meanwhile.
+    static d_Transaction *runningPass;
+    static bool runningPassEnded;
     // Tests set lastGeneration through this class, to reach the generations a long-running program
     // reaches; the engine defines it nowhere.
     friend struct d_TransactionGenerations;

@@ -52,12 +52,12 @@ public:
     // The record operations of a persistent object; each answers false when its storage cannot be
     // found or refuses. Writing or freeing a record drops the object's cache entry first
     // (removeObjectCache), so that no image older than the record survives, also when the commit
-    // that writes it fails later. Freeing a slot tells the other unfinished transactions, whose
-    // objects listed under its identifier lose it (d_Transaction::slotFreed).
+    // that writes it fails later.
     static bool createObject(d_Object *object);
-    // Reserves a record slot for a new object of the class in the storage: a freed one when
-    // reuseFreed allows, else a new one.
-    static bool reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot, bool reuseFreed = true);
+    // Reserves a record slot for a new object of the class in the storage. A new object never
+    // takes an identifier that the active transaction lists: while it lists an object whose slot
+    // was freed (d_Transaction::listsFreedSlots), the slot is a new one, else a freed one first.
+    static bool reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot);
     static bool newObject(d_Object *object);
     static bool updateObject(d_Object *object);
     static bool deleteObject(d_Object *object);

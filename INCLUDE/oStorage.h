@@ -47,7 +47,7 @@ public:
     // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment, or in a new one
     // when freed slots are not to be reused, and answers it; a table that must grow for it grows
     // ahead of the slots to come, until settle.
-    bool reservePos(uint32_t segment, uint32_t &slot, bool reuseFreed = true);
+    bool reservePos(uint32_t segment, uint32_t &slot, bool reuseFreed);
     // Grows data segment 0 at once for images of count bytes in all, appended next, until settle.
     bool reserveImages(uint32_t count);
     // Gives back what the tables and the data files grew ahead and did not use: each file is then

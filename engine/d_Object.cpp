@@ -38,7 +38,7 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
-    : state(created), slotLost(false), transaction(oObjectManager::activeTransaction), image(nullptr),
+    : state(created), slotLost(false), beingDeleted(false), passMarks(0), transaction(oObjectManager::activeTransaction), image(nullptr),
       description(nullptr), outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
@@ -118,8 +118,7 @@ void *d_Object::newPersistent(size_t size, d_Database *database, const char *cla
         oMemoryManager::free(block);
         return nullptr;
     }
-    // A slot that this transaction's commit freed still names its deleted object in the list.
-    if (!oObjectManager::reserveSlot(storage, cls->getId(), slot, !active->hasFreedSlots())) {
+    if (!oObjectManager::reserveSlot(storage, cls->getId(), slot)) {
         active->removeObject(object);
         active->lastNew = nullptr;
         oMemoryManager::free(block);
@@ -205,6 +204,34 @@ void d_Object::mark_modified()
             throw d_Error(2101);
         state = modified;
     }
+    // A deleted object whose slot the running commit freed has nothing more to write.
+    if ((passMarks & passDone) && state != deleted)
+        transaction->revisit(this);
+}
+
+void d_Object::markDeleted()
+{
+    if (state == deleted || beingDeleted)
+        return;
+    beingDeleted = true;
+    bool agreed;
+    try {
+        agreed = d_onDelete();
+    } catch (...) {
+        beingDeleted = false;
+        throw;
+    }
+    beingDeleted = false;
+    if (!agreed)
+        throw d_Error(3503);
+    if (!description) {
+        if (state != memberOfNew)
+            delete this; // a transient instance; a member object goes with its owner
+        return;
+    }
+    state = deleted;
+    if (transaction)
+        transaction->objectDeleted(this);
 }
 
 bool d_Object::walk(d_Binary &record, oInterface *cls, bool writing)

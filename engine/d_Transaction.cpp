@@ -86,6 +86,7 @@
 #include <cstring>
 #include <new>
 
+#include "d_Database.h"
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
@@ -97,6 +98,8 @@
 
 uint64_t d_Transaction::lastGeneration = 0;
 d_Transaction *d_Transaction::firstUnfinished = nullptr;
+d_Transaction *d_Transaction::runningPass = nullptr;
+bool d_Transaction::runningPassEnded = false;
 
 namespace {
 
@@ -115,12 +118,30 @@ d_Error lostSlotError(const d_Object *object)
     return error;
 }
 
-// What a new or modified object must have to be written: its slot (L7).
-void refuseLostSlot(const d_Object *object)
+// 3600 for what a trigger must not do while a commit runs it.
+d_Error passError(const char *reason)
 {
-    if (object->slotLost && (object->state == d_Object::created || object->state == d_Object::modified))
-        throw lostSlotError(object);
+    d_Error error(3600);
+    error << ": " << reason;
+    return error;
 }
+
+// Names the transaction whose commit's first pass runs, for as long as it runs; the pass ends
+// whichever way it leaves.
+class PassRun {
+public:
+    PassRun(d_Transaction *&running, bool &ended, d_Transaction *transaction) : running(running)
+    {
+        running = transaction;
+        ended = false;
+    }
+    ~PassRun() { running = nullptr; }
+    PassRun(const PassRun &) = delete;
+    PassRun &operator=(const PassRun &) = delete;
+
+private:
+    d_Transaction *&running;
+};
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -336,7 +357,7 @@ d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
       lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), nextUnfinished(nullptr),
       previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), slotsLost(false),
-      index(objects), indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false),
+      revisitNeeded(false), deletionsListed(false), index(objects), indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false),
       starvedAtReleases(0), entriesWalked(0)
 {
 }
@@ -353,8 +374,11 @@ void d_Transaction::handOver(d_Object *block, size_t size, int32_t objectState, 
 
 d_Transaction::~d_Transaction()
 {
+    // The pass that a trigger destroys the transaction in touches nothing of it any more.
+    if (runningPass == this)
+        runningPassEnded = true;
     if (state != closed)
-        abort();
+        end();
 }
 
 void d_Transaction::begin()
@@ -371,6 +395,7 @@ void d_Transaction::begin()
     lastNew = nullptr;
     commitFailed = false;
     slotsLost = false;
+    deletionsListed = false;
     linkUnfinished();
 }
 
@@ -415,12 +440,33 @@ void d_Transaction::loseSlot(const oObjectId &oid)
             objects[i]->slotLost = true;
 }
 
+void d_Transaction::revisit(d_Object *object)
+{
+    object->passMarks &= uint8_t(~d_Object::passDone);
+    revisitNeeded = true;
+}
+
+void d_Transaction::objectDeleted(d_Object *object)
+{
+    deletionsListed = true;
+    if (object->passMarks & d_Object::passDone)
+        revisit(object);
+}
+
+void d_Transaction::refuseLostSlots() const
+{
+    // Most commits lose no slot, and walk the list once. No slot is lost while the pass runs: no
+    // other commit runs meanwhile.
+    for (uint32_t i = 0; slotsLost && i < objects.getCount(); ++i) {
+        const d_Object *object = objects[i];
+        if (object && object->slotLost && (object->state == d_Object::created || object->state == d_Object::modified))
+            throw lostSlotError(object);
+    }
+}
+
 void d_Transaction::writeObjects()
 {
-    // Most commits lose no slot, and walk the list once.
-    for (uint32_t i = 0; slotsLost && i < objects.getCount(); ++i)
-        if (objects[i])
-            refuseLostSlot(objects[i]);
+    refuseLostSlots();
     // Most objects leave the index in this pass, so it starts empty and is filled again only if
     // a trigger looks an object up.
     forgetIndex();
@@ -429,59 +475,114 @@ void d_Transaction::writeObjects()
     if (freedEarlier > 0)
         std::sort(&freed.at(0), &freed.at(0) + freedEarlier);
     // A destroyed object leaves a null entry, and the list closes up once at the end: closing it
-    // up at every destruction would move the rest of the list each time.
+    // up at every destruction would move the rest of the list each time. Most commits walk the
+    // list once; a trigger that changes what the pass wrote already, or deletes a named object,
+    // makes it walk again for what is left to write.
     bool reserved = false;
     try {
-        for (uint32_t i = 0; i < objects.getCount(); ++i) {
-            d_Object *object = objects[i];
-            if (!object)
-                continue;
-            if (!reserved && (object->state == d_Object::created || object->state == d_Object::modified)) {
-                // The data files grow once for what the pass will append from here on.
-                oObjectManager::reserveImages(objects, i);
-                reserved = true;
+        do {
+            revisitNeeded = false;
+            if (deletionsListed) {
+                deletionsListed = false;
+                revisitNeeded = unbindDeletedNames();
             }
-            bool written = true;
-            switch (object->state) {
-            case d_Object::loaded:
-                if (!object->outTrans) {
-                    unindex(object, i);
-                    objects.at(i) = nullptr;
-                    delete object;
-                }
-                break;
-            case d_Object::created:
-                if (!object->d_afterNew())
-                    throw d_Error(3500);
-                // A trigger may have changed what the check before the pass saw.
-                refuseLostSlot(object);
-                written = oObjectManager::newObject(object);
-                break;
-            case d_Object::modified:
-                if (!object->d_afterUpdate())
-                    throw d_Error(3502);
-                refuseLostSlot(object);
-                written = oObjectManager::updateObject(object);
-                break;
-            case d_Object::deleted:
-                written = object->slotLost || freeRecord(object);
-                break;
-            default:
-                break;
-            }
-            if (!written)
-                throw d_Error(3600);
-        }
+            for (uint32_t i = 0; i < objects.getCount(); ++i)
+                if (objects[i] && !(objects[i]->passMarks & d_Object::passDone))
+                    visit(i, reserved);
+        } while (revisitNeeded || deletionsListed);
     } catch (const std::bad_alloc &) {
-        keepWritten();
+        if (!runningPassEnded)
+            keepWritten();
         throw d_Error(3300);
     } catch (...) {
-        keepWritten();
+        if (!runningPassEnded)
+            keepWritten();
         throw;
     }
     closeUp();
     oObjectManager::settleStorages();
     assert(keepsOnlyWrittenObjects());
+}
+
+void d_Transaction::visit(uint32_t position, bool &reserved)
+{
+    d_Object *object = objects[position];
+    if (object->state == d_Object::created || object->state == d_Object::modified) {
+        if (!reserved) {
+            // The data files grow once for what the pass will append from here on.
+            oObjectManager::reserveImages(objects, position);
+            reserved = true;
+        }
+        runTrigger(object);
+    }
+    bool written = true;
+    switch (object->state) {
+    case d_Object::loaded:
+        if (!object->outTrans) {
+            unindex(object, position);
+            objects.at(position) = nullptr;
+            delete object;
+            if (runningPassEnded)
+                throw passError("a destructor destroyed the transaction whose commit ran it");
+            return;
+        }
+        break;
+    case d_Object::created:
+        written = oObjectManager::newObject(object);
+        break;
+    case d_Object::modified:
+        written = oObjectManager::updateObject(object);
+        break;
+    case d_Object::deleted:
+        written = object->slotLost || freeRecord(object);
+        break;
+    default:
+        break;
+    }
+    if (!written)
+        throw d_Error(3600);
+    object->passMarks |= d_Object::passDone;
+}
+
+void d_Transaction::runTrigger(d_Object *object)
+{
+    if (object->passMarks & d_Object::passTriggered)
+        return;
+    bool isNew = object->state == d_Object::created;
+    bool agreed = isNew ? object->d_afterNew() : object->d_afterUpdate();
+    if (runningPassEnded)
+        throw passError("a trigger destroyed the transaction whose commit ran it");
+    if (!agreed)
+        throw d_Error(isNew ? 3500 : 3502);
+    object->passMarks |= d_Object::passTriggered;
+}
+
+bool d_Transaction::unbindDeletedNames()
+{
+    // An object whose slot another transaction freed had its names unbound by that commit; by now
+    // its identifier may name another object, whose names stay.
+    std::vector<oObjectId> deleted;
+    for (uint32_t i = 0; i < objects.getCount(); ++i)
+        if (objects[i] && objects[i]->state == d_Object::deleted && !objects[i]->slotLost)
+            deleted.push_back(objects[i]->oid);
+    std::sort(deleted.begin(), deleted.end());
+    // The dictionaries are loaded into this transaction, which writes them, whichever is active.
+    d_Transaction *active = oObjectManager::activeTransaction;
+    oObjectManager::activeTransaction = this;
+    bool unbound = false;
+    try {
+        for (auto first = deleted.begin(); first != deleted.end();) {
+            auto last = std::find_if(first, deleted.end(),
+                                     [&](const oObjectId &oid) { return oid.storageId != first->storageId; });
+            unbound |= d_Database::unbindNames(first->storageId, std::vector<oObjectId>(first, last));
+            first = last;
+        }
+    } catch (...) {
+        oObjectManager::activeTransaction = active;
+        throw;
+    }
+    oObjectManager::activeTransaction = active;
+    return unbound;
 }
 
 void d_Transaction::keepWritten()
@@ -499,10 +600,12 @@ bool d_Transaction::freeRecord(d_Object *object)
     // Noted first, so that a slot freed is always known as freed.
     if (!freed.addDoubling(object))
         throw d_Error(3300);
-    if (oObjectManager::deleteObject(object))
-        return true;
-    freed.remove(freed.getCount() - 1);
-    return false;
+    if (!oObjectManager::deleteObject(object)) {
+        freed.remove(freed.getCount() - 1);
+        return false;
+    }
+    slotFreed(object);
+    return true;
 }
 
 bool d_Transaction::freedBefore(d_Object *object)
@@ -527,11 +630,15 @@ void d_Transaction::closeUp()
 {
     // The objects kept move to other positions, which the index's runs stand for (L5).
     forgetIndex();
+    // The marks of the pass go with it: a run that follows calls every trigger again and writes
+    // every object again.
     uint32_t kept = 0;
     for (uint32_t i = 0; i < objects.getCount(); ++i) {
         d_Object *object = objects[i];
-        if (object)
+        if (object) {
+            object->passMarks = 0;
             objects.at(kept++) = object;
+        }
     }
     while (objects.getCount() > kept)
         objects.remove(objects.getCount() - 1);
@@ -549,16 +656,22 @@ void d_Transaction::updateCache()
 
 void d_Transaction::commit()
 {
+    if (runningPass && runningPass != this)
+        throw passError("another transaction's commit is running its triggers");
     if (state != open && !(state == committing && commitFailed))
         return;
     state = committing;
     commitFailed = false;
     if (objects.getCount() > 0) {
-        try {
-            writeObjects();
-        } catch (...) {
-            commitFailed = true;
-            throw;
+        {
+            PassRun pass(runningPass, runningPassEnded, this);
+            try {
+                writeObjects();
+            } catch (...) {
+                if (!runningPassEnded)
+                    commitFailed = true;
+                throw;
+            }
         }
         updateCache();
         destroyObjects();
@@ -569,6 +682,13 @@ void d_Transaction::commit()
 }
 
 void d_Transaction::abort()
+{
+    if (runningPass == this)
+        throw passError("a trigger cannot end the transaction whose commit runs it");
+    end();
+}
+
+void d_Transaction::end()
 {
     state = aborting;
     destroyObjects();
@@ -671,7 +791,9 @@ size_t d_Transaction::indexMemory() const
 
 d_Object *d_Transaction::requestObject(const oObjectId &oid) const
 {
-    indexListed(false);
+    // Most lookups find nothing listed since the last one.
+    if (indexStale || indexedCount < objects.getCount())
+        indexListed(false);
     d_Object *found = index.find(oid);
     if (!found)
         found = findUnindexed(oid);

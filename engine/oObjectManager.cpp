@@ -144,8 +144,9 @@ oStorage *oObjectManager::storageOf(const d_Object *object)
     return storageById(object->oid.storageId);
 }
 
-bool oObjectManager::reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot, bool reuseFreed)
+bool oObjectManager::reserveSlot(oStorage *storage, uint16_t classId, uint32_t &slot)
 {
+    bool reuseFreed = !activeTransaction || !activeTransaction->listsFreedSlots();
     return storage && storage->reservePos(oInterfaceManager::getRefId(classId), slot, reuseFreed);
 }
 
@@ -196,10 +197,7 @@ bool oObjectManager::deleteObject(d_Object *object)
     if (!storage)
         return false;
     removeObjectCache(object->oid);
-    if (!storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber))
-        return false;
-    d_Transaction::slotFreed(object);
-    return true;
+    return storage->delRecord(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber);
 }
 
 bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)

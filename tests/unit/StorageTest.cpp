@@ -125,8 +125,8 @@ TEST_F(Business, MakesTheFileSetOfTheDatabase)
 TEST_F(Business, ReservedSlotsReadAsEmptyImagesUntilConfirmed)
 {
     uint32_t first = 9, second = 9;
-    ASSERT_TRUE(storage->reservePos(0, first));
-    ASSERT_TRUE(storage->reservePos(0, second));
+    ASSERT_TRUE(storage->reservePos(0, first, true));
+    ASSERT_TRUE(storage->reservePos(0, second, true));
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 1u);
     d_Binary target("stale", 5);
@@ -188,7 +188,7 @@ TEST_F(Business, DeletedSlotsAreRefusedButStillCounted)
     EXPECT_FALSE(storage->getRecord(1, 2, length, block));
     EXPECT_EQ(length, 0u);
 
-    ASSERT_TRUE(storage->reservePos(1, slot));
+    ASSERT_TRUE(storage->reservePos(1, slot, true));
     EXPECT_EQ(slot, 0u);
     ASSERT_TRUE(storage->abortPos(1, slot));
     ASSERT_TRUE(storage->getRecord(1, slot, length, block));
