@@ -183,6 +183,9 @@ void changeOverAFreedSlot(bool taking)
 {
     d_Transaction first;
     first.begin();
+    d_Ref<Customer> one = customerOf(1);
+    one->mark_modified();
+    one->code = 111;
     d_Ref<Customer> three = customerOf(3);
     three->mark_modified();
     three->code = 333;
@@ -241,6 +244,11 @@ public:
     bool d_onDelete() override { return false; }
 };
 
+class RefusingUpdate : public Customer {
+public:
+    bool d_afterUpdate() override { return false; }
+};
+
 // Deletes customers through references never read: a query's results, select_element's answer and
 // a named object; a null reference deletes nothing, and a refusing trigger is called.
 void deleteUnread()
@@ -260,6 +268,191 @@ void deleteUnread()
     commit("deleting", transaction);
 }
 
+// Runs what the scenario asks when it is written: in its d_afterUpdate, or in its d_onDelete.
+class Acting : public Customer {
+public:
+    bool d_afterUpdate() override
+    {
+        if (afterUpdate)
+            afterUpdate();
+        return true;
+    }
+    bool d_onDelete() override
+    {
+        if (onDelete)
+            onDelete();
+        return agrees;
+    }
+    static std::function<void()> afterUpdate;
+    static std::function<void()> onDelete;
+    static bool agrees;
+};
+std::function<void()> Acting::afterUpdate;
+std::function<void()> Acting::onDelete;
+bool Acting::agrees = true;
+
+template <class T> void changeCode(d_Ref<T> customer, d_ULong code)
+{
+    customer->mark_modified();
+    customer->code = code;
+}
+
+// Customers 1 and 2 (and 3 when asked) are changed in one transaction, in that order; customer
+// 2's d_afterUpdate does what the scenario asks, after customer 1 was written. The
+// transaction lives on the heap, for a trigger that destroys it.
+d_Transaction *committing = nullptr;
+
+void changedBeforeATrigger(const std::function<void()> &action, bool third = false)
+{
+    committing = new d_Transaction;
+    committing->begin();
+    for (d_ULong code = 1; code <= (third ? 3 : 2); ++code) {
+        if (code == 2)
+            changeCode(d_Ref<Acting>(customerOf(code)), code + 10);
+        else
+            changeCode(customerOf(code), code + 10);
+    }
+    Acting::afterUpdate = action;
+    step("commit", [] {
+        committing->commit();
+        std::cout << "commit: committed\n";
+    });
+    Acting::afterUpdate = nullptr;
+    if (committing) {
+        committing->abort();
+        delete committing;
+        committing = nullptr;
+    }
+}
+
+void deleteWritten()
+{
+    changedBeforeATrigger([] { customerOf(11).delete_object(); });
+}
+
+void renameWritten()
+{
+    changedBeforeATrigger([] {
+        d_Ref<Customer> one = customerOf(11);
+        one->mark_modified();
+        one->name = "renamed";
+    });
+}
+
+void abortCommitting()
+{
+    changedBeforeATrigger([] { committing->abort(); });
+}
+
+void destroyCommitting()
+{
+    changedBeforeATrigger([] {
+        delete committing;
+        committing = nullptr;
+    });
+}
+
+// Customer 3 is listed after customer 2; the trigger's own transaction deletes it.
+void commitAnotherInATrigger()
+{
+    changedBeforeATrigger(
+        [] {
+            d_Transaction own;
+            own.begin();
+            customerOf(13).delete_object();
+            commit("own", own);
+        },
+        true);
+}
+
+// T2 deletes customer 3; its commit frees the slot and then fails on a refusing trigger. T1 had
+// read customer 3 and makes a new customer.
+void newAfterAnotherFailedCommit()
+{
+    d_Transaction second;
+    second.begin();
+    customerOf(3).delete_object();
+    d_Ref<RefusingUpdate> refusing(customerOf(4));
+    refusing->mark_modified();
+    d_Transaction first;
+    first.begin();
+    d_Ref<Customer> three = customerOf(3);
+    three->age = three->age;
+    commit("second", second);
+    step("new", [] {
+        d_Ref<Customer> made = new (&database, "Customer") Customer;
+        made->code = 77;
+        made->name = "seventy-seven";
+        std::cout << "new: " << made->code << "\n";
+    });
+    commit("first", first);
+    second.abort();
+}
+
+// Deleting customer 4 deletes every customer named as it is, itself among them; refusing after
+// the cascade leaves it as it was.
+void cascadeToItself(bool agrees)
+{
+    d_Transaction naming;
+    naming.begin();
+    for (d_ULong code : {4u, 5u}) {
+        d_Ref<Customer> twin = customerOf(code);
+        twin->mark_modified();
+        twin->name = "twin";
+    }
+    commit("naming", naming);
+    d_Transaction transaction;
+    transaction.begin();
+    Acting::agrees = agrees;
+    Acting::onDelete = [] {
+        d_Extent<Customer> customers(&database);
+        d_Iterator<d_Ref<Customer>> twins = customers.select("Customer.name = 'twin'");
+        d_Ref<Customer> twin;
+        while (twins.next(twin))
+            twin.delete_object();
+    };
+    step("cascade", [] { d_Ref<Acting>(customerOf(4)).delete_object(); });
+    Acting::onDelete = nullptr;
+    commit("deleting", transaction);
+}
+
+// Reads customer 9 through a reference kept from an earlier transaction.
+void readKept(const char *name, const d_Ref<Customer> &kept)
+{
+    d_Transaction reading;
+    reading.begin();
+    step(name, [&] {
+        d_ULong code = kept->code;
+        std::cout << name << ": " << code << "\n";
+    });
+    commit(name, reading);
+}
+
+// The named customer 9 is deleted; a new customer takes its slot, and the name is looked up. A
+// reference kept from before the deletion is read before and after the slot is taken.
+void nameOfADeletedObject()
+{
+    d_Transaction deleting;
+    deleting.begin();
+    d_Ref<Customer> kept(database.lookup_object("nine"));
+    kept->age = kept->age;
+    d_Ref<Customer>(kept).delete_object();
+    commit("deleting", deleting);
+    readKept("kept", kept);
+    d_Transaction taking;
+    taking.begin();
+    newCustomer(99, "taker");
+    commit("taking", taking);
+    readKept("kept after", kept);
+    d_Transaction looking;
+    looking.begin();
+    step("lookup", [] {
+        d_Ref<Customer> named(database.lookup_object("nine"));
+        std::cout << "lookup: " << named->code << "\n";
+    });
+    commit("looking", looking);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,6 +466,15 @@ int main(int argc, char **argv)
         {"both-change", [] { bothOnOneObject(false); }},
         {"both-delete", [] { bothOnOneObject(true); }},
         {"delete-unread", deleteUnread},
+        {"trigger-deletes-a-written-object", deleteWritten},
+        {"trigger-renames-a-written-object", renameWritten},
+        {"trigger-aborts-its-commit", abortCommitting},
+        {"trigger-destroys-its-transaction", destroyCommitting},
+        {"trigger-commits-another-transaction", commitAnotherInATrigger},
+        {"new-after-another-failed-commit", newAfterAnotherFailedCommit},
+        {"cascade-to-itself", [] { cascadeToItself(true); }},
+        {"refused-cascade-to-itself", [] { cascadeToItself(false); }},
+        {"name-of-a-deleted-object", nameOfADeletedObject},
     };
     if (argc < 3 || !scenarios.count(argv[1]))
         return 2;

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "third: committed\n"
              "first again: " LOST(10)
              "customers: 0 1 2 3 4 5 6 7 8 9(nine) 5000(five thousand)\n"},
+    // Refused before anything is written: customer 1, listed first, keeps its code.
     Scenario{"change-over-a-freed-slot",
              "second: committed\n"
              "first: " LOST(3)
@@ -74,7 +75,55 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "untyped: d_Error 1015 The reference is invalid and the database cannot resolve it <Customer>: delete it "
              "through a d_Ref<Customer>\n"
              "deleting: committed\n"
-             "customers: 3 4 6 7 8\n"}),
+             "customers: 3 4 6 7 8\n"},
+    // Customer 2's trigger acts on customer 1, which the commit wrote before it: what it does is
+    // written, or refused.
+    Scenario{"trigger-deletes-a-written-object",
+             "commit: committed\n"
+             "customers: 0 12 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"trigger-renames-a-written-object",
+             "commit: committed\n"
+             "customers: 0 11(renamed) 12 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"trigger-aborts-its-commit",
+             "commit: d_Error 3600 Error on transaction commit: a trigger cannot end the transaction whose commit "
+             "runs it\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"trigger-destroys-its-transaction",
+             "commit: d_Error 3600 Error on transaction commit: a trigger destroyed the transaction whose commit ran "
+             "it\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    // Another commit could free the slot of customer 3, which the running commit writes later.
+    Scenario{"trigger-commits-another-transaction",
+             "own: d_Error 3600 Error on transaction commit: another transaction's commit is running its triggers\n"
+             "commit: committed\n"
+             "customers: 0 11 12 13 4 5 6 7 8 9(nine)\n"},
+    // The slot that the failed commit freed is named by the stale customer 3 that T1 lists.
+    Scenario{"new-after-another-failed-commit",
+             "second: d_Error 3502 Trigger d_afterUpdate() returned false\n"
+             "new: 77\n"
+             "first: committed\n"
+             "customers: 0 1 2 4 5 6 7 8 9(nine) 77(seventy-seven)\n"},
+    Scenario{"cascade-to-itself",
+             "naming: committed\n"
+             "deleting: committed\n"
+             "customers: 0 1 2 3 6 7 8 9(nine)\n"},
+    Scenario{"refused-cascade-to-itself",
+             "naming: committed\n"
+             "cascade: d_Error 3503 Trigger d_onDelete() returned false\n"
+             "deleting: committed\n"
+             "customers: 0 1 2 3 4(twin) 6 7 8 9(nine)\n"},
+    // The new customer takes the slot of the deleted one, whose name went with it; a reference
+    // kept finds no object, then the new one.
+    Scenario{"name-of-a-deleted-object",
+             "deleting: committed\n"
+             "kept: d_Error 1016 The reference is null\n"
+             "kept: committed\n"
+             "taking: committed\n"
+             "kept after: 99\n"
+             "kept after: committed\n"
+             "lookup: d_Error 1005 Element not found\n"
+             "looking: committed\n"
+             "customers: 0 1 2 3 4 5 6 7 8 99(taker)\n"}),
     [](const ::testing::TestParamInfo<Scenario> &info) {
         std::string name = info.param.name;
         for (char &c : name)
