@@ -252,8 +252,8 @@ private:
     // when it refuses, 3600 when it destroyed this transaction.
     void runTrigger(d_Object *object);
     // Unbinds the names of the objects the commit deletes, in the name dictionary of each
-    // database they belong to; whether a name was unbound.
-    bool unbindDeletedNames();
+    // database they belong to.
+    void unbindDeletedNames();
     // Ends the transaction without writing: abort's work, also for the destructor.
     void end();
     // The object's slot was freed: every other unfinished transaction of the program that lists an

@@ -213,26 +213,22 @@ d_Ref_Any d_Database::lookup_object(const char *name)
     return dictionary()->lookup(keyOf(name));
 }
 
-bool d_Database::unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects)
+void d_Database::unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects)
 {
     d_Ref<d_Dictionary<d_String, d_Ref_Any>> bound;
     bound.setOid(1, storageId, cDictionaryClass, cDictionarySlot);
     d_Dictionary<d_String, d_Ref_Any> *names = bound.ptr();
     if (!names)
-        return false;
-    bool unbound = false;
+        return;
     d_Iterator<d_Association<d_String, d_Ref_Any>> &position = names->position;
     position = names->create_iterator();
     while (position.not_done()) {
         // Read where the block holds the pair: a copy could find no memory for its key.
         oCollBlock<d_Association<d_String, d_Ref_Any>> *block = position.block.cachedObject;
         if (position.index < block->getCount() &&
-            std::binary_search(objects.begin(), objects.end(), block->values.at(position.index).value.oid)) {
+            std::binary_search(objects.begin(), objects.end(), block->values.at(position.index).value.oid))
             position.remove_element();
-            unbound = true;
-        } else {
+        else
             position.advance(false);
-        }
     }
-    return unbound;
 }

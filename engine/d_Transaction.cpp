@@ -27,16 +27,24 @@
 //     constructor has not run); without the memory for that nothing is listed. So a lookup walks
 //     no more than the entries listed since the last listing, whatever memory was refused before.
 //  L7 Slots: an object's slot is its own to write or free until another transaction frees it
-//     (d_Object::slotLost, set by slotFreed in every other unfinished transaction). A slot that
-//     runs of this commit freed is never taken by a new object of this transaction, whose list
-//     still names it by its deleted object (hasFreedSlots).
+//     (d_Object::slotLost, set by slotFreed in every other unfinished transaction). A new object
+//     never takes an identifier its transaction lists: while the list names an object whose slot
+//     was freed, by runs of this commit or by another transaction, new objects take new slots
+//     (listsFreedSlots, asked by oObjectManager::reserveSlot alone).
 //
 // commit():
 //  C1 First pass (writeObjects), in list order, also over objects that its triggers list: a clean
 //     loaded object leaves index and list, then is destroyed; new, modified and deleted objects
 //     are written or freed and stay listed. A trigger that follows a reference to a destroyed
 //     object loads it again (L3), and the pass destroys that copy when it reaches it. At the first
-//     object to write, the data files grow at once for the images the pass will append.
+//     object to write, the data files grow at once for the images the pass will append. Each
+//     object the pass dealt with is marked (d_Object::passDone); a trigger that changes or
+//     deletes a marked object takes the mark away, and the pass walks the list again for the
+//     unmarked ones, until none is left. Each after-trigger runs once per run (passTriggered).
+//     Before each walk, the names of the objects deleted are unbound (unbindDeletedNames).
+//     While the pass runs (runningPass), another transaction's commit is refused and so is
+//     abort() of this one; a trigger that destroys this transaction ends the pass with 3600
+//     without touching it again.
 //  C2 After the first pass the list is closed up: no null entry and no clean loaded object
 //     without outTrans remains, and every file is as long as growth step by step would have made
 //     it. When the pass throws (3500, 3502, 3600, or 3300 when memory runs out) the list is
@@ -53,7 +61,8 @@
 //
 //  C0 Before anything is written: a new or modified object that lost its slot (L7) ends the commit
 //     with 2101 naming it; nothing is written and abort() stays available. A deleted object that
-//     lost its slot is gone already: its slot is not freed again.
+//     lost its slot is gone already: its slot is not freed again. No slot is lost once the pass
+//     runs, as no other commit runs until it ends.
 //
 // commit() after a commit that threw (commitFailed) runs C0 to C5 again, over the list as the
 // failure left it and as the program changed it since, each object by the state it has now and
@@ -481,11 +490,12 @@ void d_Transaction::writeObjects()
     bool reserved = false;
     try {
         do {
-            revisitNeeded = false;
+            // The dictionaries that lose names are changed before the walk, which writes them.
             if (deletionsListed) {
+                unbindDeletedNames();
                 deletionsListed = false;
-                revisitNeeded = unbindDeletedNames();
             }
+            revisitNeeded = false;
             for (uint32_t i = 0; i < objects.getCount(); ++i)
                 if (objects[i] && !(objects[i]->passMarks & d_Object::passDone))
                     visit(i, reserved);
@@ -557,7 +567,7 @@ void d_Transaction::runTrigger(d_Object *object)
     object->passMarks |= d_Object::passTriggered;
 }
 
-bool d_Transaction::unbindDeletedNames()
+void d_Transaction::unbindDeletedNames()
 {
     // An object whose slot another transaction freed had its names unbound by that commit; by now
     // its identifier may name another object, whose names stay.
@@ -569,12 +579,11 @@ bool d_Transaction::unbindDeletedNames()
     // The dictionaries are loaded into this transaction, which writes them, whichever is active.
     d_Transaction *active = oObjectManager::activeTransaction;
     oObjectManager::activeTransaction = this;
-    bool unbound = false;
     try {
         for (auto first = deleted.begin(); first != deleted.end();) {
             auto last = std::find_if(first, deleted.end(),
                                      [&](const oObjectId &oid) { return oid.storageId != first->storageId; });
-            unbound |= d_Database::unbindNames(first->storageId, std::vector<oObjectId>(first, last));
+            d_Database::unbindNames(first->storageId, std::vector<oObjectId>(first, last));
             first = last;
         }
     } catch (...) {
@@ -582,7 +591,6 @@ bool d_Transaction::unbindDeletedNames()
         throw;
     }
     oObjectManager::activeTransaction = active;
-    return unbound;
 }
 
 void d_Transaction::keepWritten()
