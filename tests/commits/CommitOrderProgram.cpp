@@ -297,15 +297,18 @@ template <class T> void changeCode(d_Ref<T> customer, d_ULong code)
     customer->code = code;
 }
 
-// Customers 1 and 2 (and 3 when asked) are changed in one transaction, in that order; customer
-// 2's d_afterUpdate does what the scenario asks, after customer 1 was written. The
-// transaction lives on the heap, for a trigger that destroys it.
+// A new customer 20 is made, then customers 1 and 2 (and 3 when asked) are changed, in one
+// transaction and in that order; customer 2's d_afterUpdate does what the scenario asks, after
+// customers 20 and 1 were written. The transaction lives on the heap, for a trigger that
+// destroys it.
 d_Transaction *committing = nullptr;
+d_Ref<Customer> madeFirst;
 
 void changedBeforeATrigger(const std::function<void()> &action, bool third = false)
 {
     committing = new d_Transaction;
     committing->begin();
+    madeFirst = newCustomer(20);
     for (d_ULong code = 1; code <= (third ? 3 : 2); ++code) {
         if (code == 2)
             changeCode(d_Ref<Acting>(customerOf(code)), code + 10);
@@ -327,7 +330,10 @@ void changedBeforeATrigger(const std::function<void()> &action, bool third = fal
 
 void deleteWritten()
 {
-    changedBeforeATrigger([] { customerOf(11).delete_object(); });
+    changedBeforeATrigger([] {
+        customerOf(11).delete_object();
+        madeFirst.delete_object();
+    });
 }
 
 void renameWritten()
@@ -336,6 +342,8 @@ void renameWritten()
         d_Ref<Customer> one = customerOf(11);
         one->mark_modified();
         one->name = "renamed";
+        madeFirst->mark_modified();
+        madeFirst->name = "new renamed";
     });
 }
 

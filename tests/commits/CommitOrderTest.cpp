@@ -76,27 +76,27 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "through a d_Ref<Customer>\n"
              "deleting: committed\n"
              "customers: 3 4 6 7 8\n"},
-    // Customer 2's trigger acts on customer 1, which the commit wrote before it: what it does is
-    // written, or refused.
+    // Customer 2's trigger acts on the new customer 20 and on customer 1, which the commit wrote
+    // before it: what it does is written, or refused.
     Scenario{"trigger-deletes-a-written-object",
              "commit: committed\n"
              "customers: 0 12 3 4 5 6 7 8 9(nine)\n"},
     Scenario{"trigger-renames-a-written-object",
              "commit: committed\n"
-             "customers: 0 11(renamed) 12 3 4 5 6 7 8 9(nine)\n"},
+             "customers: 0 11(renamed) 12 3 4 5 6 7 8 9(nine) 20(new renamed)\n"},
     Scenario{"trigger-aborts-its-commit",
              "commit: d_Error 3600 Error on transaction commit: a trigger cannot end the transaction whose commit "
              "runs it\n"
-             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine) 20\n"},
     Scenario{"trigger-destroys-its-transaction",
              "commit: d_Error 3600 Error on transaction commit: a trigger destroyed the transaction whose commit ran "
              "it\n"
-             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine) 20\n"},
     // Another commit could free the slot of customer 3, which the running commit writes later.
     Scenario{"trigger-commits-another-transaction",
              "own: d_Error 3600 Error on transaction commit: another transaction's commit is running its triggers\n"
              "commit: committed\n"
-             "customers: 0 11 12 13 4 5 6 7 8 9(nine)\n"},
+             "customers: 0 11 12 13 4 5 6 7 8 9(nine) 20\n"},
     // The slot that the failed commit freed is named by the stale customer 3 that T1 lists.
     Scenario{"new-after-another-failed-commit",
              "second: d_Error 3502 Trigger d_afterUpdate() returned false\n"
