@@ -43,6 +43,8 @@ public:
     virtual bool lock(oFile::Handle handle) = 0;
     // The device and inode of the file the handle is open on.
     virtual bool identify(oFile::Handle handle, oFile::Identity &identity) = 0;
+    // The device, inode and length of the file the path names now.
+    virtual bool describe(const char *path, oFile::Identity &identity, uint64_t &length) = 0;
 #endif
     virtual bool remove(const char *path);
     // Replaces the names with those of the directory's entries; the empty directory is the

@@ -499,6 +499,19 @@ bool oStorage::delRecord(uint32_t segment, uint32_t slot)
     return table && table->record.used && table->delRecord(slot);
 }
 
+bool oStorage::intact() const
+{
+    if (!refInfo.intact() || !dataInfo.intact())
+        return false;
+    for (uint32_t i = 0; i < refSegs.getCount(); ++i)
+        if (!refSegs[i]->intact())
+            return false;
+    for (uint32_t i = 0; i < dataSegs.getCount(); ++i)
+        if (!dataSegs[i]->intact())
+            return false;
+    return true;
+}
+
 bool oStorage::countRecords(uint32_t segment, uint32_t &count) const
 {
     oRefSeg *table = refSegs[segment];
