@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "d_Error.h"
 #include "oObjectId.h"
 #include "oStreamable.h"
 
@@ -73,6 +74,9 @@ public:
 
     // Bytes of the persistent-object part that a derived class's members follow (no tail padding).
     static uint32_t partSize();
+    // 1000 naming the stored class that a compiled class cannot hold and, when it is another class
+    // than the compiled one, the compiled class by name too (null when it is not known).
+    static d_Error classRefusal(const oInterface *stored, const char *compiled);
 
     int32_t state;
     oObjectId oid;
@@ -96,6 +100,9 @@ private:
     static d_Object *refusedBlock;
     static d_Long refusedKind;
     static const oInterface *refusedClass;
+    // The class of the database whose layout and members the compiled class has, when the class
+    // refused is another; null when none is known.
+    static const oInterface *refusedCompiled;
 };
 
 // What tesselc writes into every class it generates: the key of the class's members (oSchemaKey)

@@ -56,6 +56,8 @@ const char *openingReason()
         return "the database is open in another program";
     case oFileSystem::heldHere:
         return "the database is open in this program";
+    case oFileSystem::namesakeHeldHere:
+        return "another database of that name is open in this program";
     case oFileSystem::malformed:
         return cNotADatabase;
     case oFileSystem::otherCause:

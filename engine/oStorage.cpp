@@ -29,6 +29,22 @@ bool stemTooLong(const char *path)
     return false;
 }
 
+// Whether a file named after the database other than its reference catalogue is there: a
+// database that lacks only its catalogue is a damaged one, not an absent one. The files named
+// System are the directory's, and tell nothing of this database.
+bool otherFileOf(const std::string &path)
+{
+    oFileSystem &files = oFileSystem::current();
+    for (const char *suffix : {".rdh", ".ddd", ".ddh"}) {
+        oFile::Handle handle;
+        if (files.open((path + suffix).c_str(), oFile::readOnly, false, handle)) {
+            files.close(handle);
+            return true;
+        }
+    }
+    return false;
+}
+
 // An entry naming stem + kind, zero behind the NUL.
 oDataSegInfo makeEntry(const char *stem, const char *kind, const oSegmentInfo &mainInfo)
 {
@@ -288,7 +304,14 @@ bool oStorage::open(const char *path, oDomain *newDomain)
     if (std::strlen(path) > cMaxStem)
         return stemTooLong(path);
     bool madeCatalogue;
-    if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue) || !attach(path, newDomain))
+    if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue)) {
+        if (oFileSystem::failureCause() == oFileSystem::missing && otherFileOf(path)) {
+            oFileSystem::clearFailure();
+            oFileSystem::noteFailure("Not a database", nullptr, oFileSystem::malformed);
+        }
+        return false;
+    }
+    if (!attach(path, newDomain))
         return false;
     if (readInfo())
         return true;
@@ -316,12 +339,11 @@ bool oStorage::readInfo()
     // Without memory for the parts the segments would be looked for in another directory.
     if (directory.length() + file.length() != name.length())
         return false;
-    if (!refInfo.open(oSegment::tHeaded, &references))
-        return false;
-    if (readSegments(refInfo, refSegs, directory.c_str()) && dataInfo.open(oSegment::tHeaded, &data) &&
-        readSegments(dataInfo, dataSegs, directory.c_str()))
+    if (refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs, directory.c_str()) &&
+        dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs, directory.c_str()))
         return true;
-    // Behind the catalogue, a missing file is one it lists: the database is damaged, not absent.
+    // Behind the catalogue, which is there, a missing file is one of the database: it is damaged,
+    // not absent.
     if (oFileSystem::failureCause() == oFileSystem::missing)
         oFileSystem::clearFailure();
     return false;
