@@ -6,11 +6,11 @@
 
 #include <cstddef>
 
-#include "d_Error.h"
 #include "oObjectId.h"
 #include "oStreamable.h"
 
 class d_Database;
+class d_Error;
 class d_Transaction;
 class oInterface;
 
@@ -104,6 +104,21 @@ private:
     // refused is another; null when none is known.
     static const oInterface *refusedCompiled;
 };
+
+// Every target built (Linux x86-64 with g++ or clang++, Windows x64 with MinGW-w64) lays the part
+// out alike: the engine stores and loads members at offsets worked out from it (oMember), the
+// classes tesselc generates have their members where those offsets say, and tessex reads them
+// there. A change here changes every class's layout and must be made knowingly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(void *) == 8, "the targets built are 64-bit");
+static_assert(sizeof(d_Object) == 56 && alignof(d_Object) == 8, "the persistent-object part is 56 bytes");
+static_assert(offsetof(d_Object, state) == 8 && offsetof(d_Object, oid) == 12 && offsetof(d_Object, slotLost) == 20 &&
+                  offsetof(d_Object, transaction) == 24 && offsetof(d_Object, image) == 32 &&
+                  offsetof(d_Object, description) == 40 && offsetof(d_Object, outTrans) == 48 &&
+                  offsetof(d_Object, pinned) == 49,
+              "the persistent-object part's fields follow its table of virtual functions in this order");
+#pragma GCC diagnostic pop
 
 // What tesselc writes into every class it generates: the key of the class's members (oSchemaKey)
 // and the two listing operators that hand it to the engine, which builds or loads an object of the
