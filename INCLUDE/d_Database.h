@@ -27,7 +27,8 @@ public:
     // open in this process already, by this path, is attached again. 1003 on an open handle; 3100
     // " <path>: " and why when it cannot be opened ("no such database", "the database is open in
     // another program" or "in this program", "not a database", or the system's reason), and 3100
-    // " <path>. Unknow error." when its schema cannot be read. A failed open leaves the handle
+    // " <path>. Unknow error." when its schema cannot be read, and filesReplacedError when a
+    // database attached again has a file cut shorter than its mapping since. A failed open leaves the handle
     // closed and nothing of the database registered.
     void open(const char *path);
     // Creates the database for the classes registered in the domain named after the path's file
@@ -43,8 +44,11 @@ public:
     oDomain *getDomain() const;
     // What a read raises when a table of a class the open database has cannot be read any more: its
     // mapping no longer matches the file, whose bytes were replaced under it (a backup copied onto
-    // it, say). 3100 " <path>: its files were replaced while it was open".
-    d_Error filesReplacedError() const;
+    // it, say), or a file is shorter than its mapping (oStorage::intact). 3100 " <path>: its files
+    // were replaced while it was open".
+    d_Error filesReplacedError() const { return filesReplacedError(getName().c_str()); }
+    // The same for the database at the path, for readers that hold its storage only.
+    static d_Error filesReplacedError(const char *path);
 
     // A block for a new object of the class, listed with its identity and slot, with no
     // constructor run; null for an unknown class.

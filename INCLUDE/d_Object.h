@@ -10,6 +10,7 @@
 #include "oStreamable.h"
 
 class d_Database;
+class d_Error;
 class d_Transaction;
 class oInterface;
 
@@ -73,6 +74,9 @@ public:
 
     // Bytes of the persistent-object part that a derived class's members follow (no tail padding).
     static uint32_t partSize();
+    // 1000 naming the stored class that a compiled class cannot hold and, when it is another class
+    // than the compiled one, the compiled class by name too (null when it is not known).
+    static d_Error classRefusal(const oInterface *stored, const char *compiled);
 
     int32_t state;
     oObjectId oid;
@@ -112,7 +116,25 @@ private:
     static d_Object *refusedBlock;
     static d_Long refusedKind;
     static const oInterface *refusedClass;
+    // The class of the database whose layout and members the compiled class has, when the class
+    // refused is another; null when none is known.
+    static const oInterface *refusedCompiled;
 };
+
+// Every target built (Linux x86-64 with g++ or clang++, Windows x64 with MinGW-w64) lays the part
+// out alike: the engine stores and loads members at offsets worked out from it (oMember), the
+// classes tesselc generates have their members where those offsets say, and tessex reads them
+// there. A change here changes every class's layout and must be made knowingly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(void *) == 8, "the targets built are 64-bit");
+static_assert(sizeof(d_Object) == 56 && alignof(d_Object) == 8, "the persistent-object part is 56 bytes");
+static_assert(offsetof(d_Object, state) == 8 && offsetof(d_Object, oid) == 12 && offsetof(d_Object, slotLost) == 20 &&
+                  offsetof(d_Object, transaction) == 24 && offsetof(d_Object, image) == 32 &&
+                  offsetof(d_Object, description) == 40 && offsetof(d_Object, outTrans) == 48 &&
+                  offsetof(d_Object, pinned) == 49,
+              "the persistent-object part's fields follow its table of virtual functions in this order");
+#pragma GCC diagnostic pop
 
 // What tesselc writes into every class it generates: the key of the class's members (oSchemaKey)
 // and the two listing operators that hand it to the engine, which builds or loads an object of the

@@ -68,6 +68,8 @@ public:
     bool getHole(uint32_t i);
     // Flushes the data file, then the hole file.
     bool sync();
+    // Neither file is known to be shorter than its mapping.
+    bool intact() const { return data.intact() && holes.intact(); }
     bool destroy() { return false; }
     // Closes and removes both files: undoes a creation that cannot be completed. False when
     // either stays.

@@ -69,6 +69,11 @@ public:
     // file keeps its length and its mapping. Fails, touching nothing, when a released file's path
     // names another file by now (the file was replaced, say by a restore).
     bool resize(uint32_t size);
+    // False when the file is known to be shorter than its mapping: cut under it (a copy written
+    // onto it, a restore stopped half way), where a read of the mapping past the file's end would
+    // end the process with a signal. One platform call; a file whose length cannot be had, or a
+    // released file whose path names another file by now, is not known to be cut.
+    bool intact() const;
     // Has the pages of a range of the mapping that is about to be written at once, rather than
     // with a fault on the first write into each (see oFileSystem::takePages).
     void takePages(uint32_t offset, uint32_t count);
@@ -100,6 +105,9 @@ public:
     static void extractPath(const d_String &path, d_String &directory, d_String &name);
 
 private:
+    // The file's current length, through the handle or, for a released file, through its path
+    // while that still names the mapped file; false when it cannot be had.
+    bool currentLength(uint64_t &length) const;
     // Opens or creates the path and takes handle, path and access.
     bool take(const char *path, accesses access, bool create);
 #ifndef _WIN32

@@ -43,8 +43,13 @@ public:
     virtual bool lock(oFile::Handle handle) = 0;
     // The device and inode of the file the handle is open on.
     virtual bool identify(oFile::Handle handle, oFile::Identity &identity) = 0;
+    // The device, inode and length of the file the path names now.
+    virtual bool describe(const char *path, oFile::Identity &identity, uint64_t &length) = 0;
 #endif
     virtual bool remove(const char *path);
+    // Whether the two paths name one file, whatever directories they are given from; false when
+    // either cannot be looked at.
+    virtual bool sameFile(const char *path, const char *other);
     // Replaces the names with those of the directory's entries; the empty directory is the
     // current one.
     virtual bool list(const char *directory, std::vector<std::string> &names);
@@ -57,9 +62,10 @@ public:
     static oFileSystem &platform();
 
     // What the reason noted says, for callers that word a refusal in their own terms: no file
-    // where one was looked for, a database held by another program or by this one, files that do
-    // not describe a database, or any other refusal, which only its text tells.
-    enum causes : int32_t { noCause, missing, heldElsewhere, heldHere, malformed, otherCause };
+    // where one was looked for, a database held by another program or by this one, another
+    // database of the same name held by this program, files that do not describe a database, or
+    // any other refusal, which only its text tells.
+    enum causes : int32_t { noCause, missing, heldElsewhere, heldHere, namesakeHeldHere, malformed, otherCause };
 
     // Why the database's files could not be made or used: the first reason noted since the last
     // clearFailure, the empty text when none was. The first failure is the cause; what fails while

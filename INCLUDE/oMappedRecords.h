@@ -13,42 +13,54 @@ public:
     // Owns nothing; the storage must outlive it.
     explicit oMappedRecords(const oStorage *storage);
 
-    // The image of the slot where it lies, on oStorage::viewRecord's terms: false for no such
-    // table or slot, a slot that is not used, or an image outside its data file. It stays valid
-    // until the next write into the storage.
-    bool view(uint16_t table, uint32_t slot, const char *&image, uint32_t &length)
+    // What a slot shows: its image; no image (a slot beyond the table, not used, or whose record
+    // names an image outside its data file, a damaged record that a load refuses too); or nothing
+    // readable, since its table or data file no longer is what the catalogue describes, as when
+    // files were replaced under the storage.
+    enum outcomes { shown, noImage, unreadable };
+
+    // The image of the slot where it lies, valid until the next write into the storage.
+    outcomes find(uint16_t table, uint32_t slot, const char *&image, uint32_t &length)
     {
         if (table >= tables.size())
-            return false;
+            return noImage;
         Extent<oRefRecord> &slots = tables[table];
         if (slots.taken != generation && !takeTable(table))
-            return false;
+            return unreadable;
         if (slot >= slots.count)
-            return false;
+            return noImage;
         const oRefRecord &stored = slots.first[slot];
+        if (!stored.used)
+            return noImage;
         uint32_t segment = stored.dataSegment;
         uint32_t offset = stored.offset;
         uint32_t count = stored.length;
-        if (!stored.used || segment >= images.size())
-            return false;
+        if (segment >= images.size())
+            return noImage;
         Extent<char> &used = images[segment];
         if (used.taken != generation && !takeImages(segment))
-            return false;
+            return unreadable;
         if (offset > used.count || count > used.count - offset)
-            return false;
+            return noImage;
         image = used.first + offset;
         length = count;
-        return true;
+        return shown;
     }
-    bool view(uint16_t table, uint32_t slot, oRecordView &record)
+    // The same on oStorage::viewRecord's terms: false for anything but an image shown.
+    bool view(uint16_t table, uint32_t slot, const char *&image, uint32_t &length)
+    {
+        return find(table, slot, image, length) == shown;
+    }
+    outcomes find(uint16_t table, uint32_t slot, oRecordView &record)
     {
         const char *image;
         uint32_t length;
-        if (!view(table, slot, image, length))
-            return false;
-        record.show(image, length);
-        return true;
+        outcomes found = find(table, slot, image, length);
+        if (found == shown)
+            record.show(image, length);
+        return found;
     }
+    bool view(uint16_t table, uint32_t slot, oRecordView &record) { return find(table, slot, record) == shown; }
 
     // A write into the storage may have grown a file and moved its mapping: the extents are taken
     // again before the next read, and earlier views must not be read any more.

@@ -60,6 +60,8 @@ public:
     bool getGhost(uint32_t i);
     // Flushes the record file, then the ghost file.
     bool sync();
+    // Neither file is known to be shorter than its mapping.
+    bool intact() const { return records.intact() && ghosts.intact(); }
     bool destroy() { return true; }
     // Closes and removes both files: undoes a creation that cannot be completed. False when
     // either stays.

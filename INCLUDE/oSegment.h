@@ -67,6 +67,8 @@ public:
         return address + offset;
     }
     bool getFull(uint32_t &full) const;
+    // The file is not known to be shorter than its mapping (oFile::intact).
+    bool intact() const { return file.intact(); }
     bool sync() { return file.sync(); }
     // Unmaps, closes and removes the file of a created or opened segment, which is then closed:
     // undoes a creation that cannot be completed. False when the segment has no file.

@@ -70,6 +70,10 @@ public:
     // valid until the next write into the storage.
     bool viewSlots(uint32_t segment, const oRefRecord *&first, uint32_t &count) const;
     bool viewImages(uint32_t segment, const char *&first, uint32_t &full) const;
+    // No file of the database is known to be shorter than its mapping (oFile::intact): one call
+    // to the platform per file, for readers to make before they read a mapping that a file cut
+    // under the program would turn into a signal. The catalogues, which describe the rest, first.
+    bool intact() const;
     // Frees a used slot; its image stays in the data file.
     bool delRecord(uint32_t segment, uint32_t slot);
     // Slots of the segment, used or not.

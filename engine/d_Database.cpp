@@ -58,6 +58,8 @@ const char *openingReason()
         return "the database is open in another program";
     case oFileSystem::heldHere:
         return "the database is open in this program";
+    case oFileSystem::namesakeHeldHere:
+        return "another database of that name is open in this program";
     case oFileSystem::malformed:
         return cNotADatabase;
     case oFileSystem::otherCause:
@@ -92,6 +94,13 @@ void d_Database::open(const char *path)
     if (!storage)
         throw refusal(3100, path, openingReason());
     storage->owner = this;
+    // A storage answered again keeps the mappings it made then, which a file cut since would end
+    // the first read of with a signal.
+    if (!storage->intact()) {
+        d_Error replaced = filesReplacedError();
+        abandon(false);
+        throw replaced;
+    }
     // A storage answered again (a database opened twice) has its classes registered already:
     // loading them a second time would give them further ids.
     bool schemaKnown = storage->domain && storage->domain->getCount() > 0;
@@ -162,9 +171,9 @@ oDomain *d_Database::getDomain() const
     return storage ? storage->domain : nullptr;
 }
 
-d_Error d_Database::filesReplacedError() const
+d_Error d_Database::filesReplacedError(const char *path)
 {
-    return refusal(3100, getName().c_str(), "its files were replaced while it was open");
+    return refusal(3100, path, "its files were replaced while it was open");
 }
 
 d_Object *d_Database::newObject(const char *className)

@@ -22,11 +22,38 @@ void *blockAsItComes(size_t size)
     return oObjectManager::activeTransaction ? oMemoryManager::alloc(size) : nullptr;
 }
 
+// The one class of the domain that a compiled class of that size and members key can hold; null
+// for a class that carries no key, or a key that several classes or none have.
+const oInterface *classOfKey(const oDomain *domain, size_t size, uint64_t schemaKey)
+{
+    const oInterface *found = nullptr;
+    for (uint16_t i = 0; schemaKey && domain && i < domain->getCount(); ++i) {
+        const oInterface *cls = domain->getInterface(i);
+        if (cls->fitsCompiled(size, schemaKey)) {
+            if (found)
+                return nullptr;
+            found = cls;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 d_Object *d_Object::refusedBlock = nullptr;
 d_Long d_Object::refusedKind = 0;
 const oInterface *d_Object::refusedClass = nullptr;
+const oInterface *d_Object::refusedCompiled = nullptr;
+
+d_Error d_Object::classRefusal(const oInterface *stored, const char *compiled)
+{
+    d_Error refusal(1000);
+    refusal << " <" << stored->getName() << ">";
+    // An object of another class is the program's mistake, not a change of the schema: both are named.
+    if (compiled)
+        refusal << ", read as <" << compiled << ">";
+    return refusal;
+}
 
 uint32_t d_Object::partSize()
 {
@@ -45,10 +72,9 @@ d_Object::d_Object()
         // The persistent new found no class for this object: nothing may be built in the block,
         // which the new-expression frees through the matching delete.
         refusedBlock = nullptr;
-        d_Error refusal(refusedKind);
         if (refusedClass)
-            refusal << " <" << refusedClass->getName() << ">";
-        throw refusal;
+            throw classRefusal(refusedClass, refusedCompiled ? refusedCompiled->getName() : nullptr);
+        throw d_Error(refusedKind);
     }
     d_Transaction *active = transaction;
     if (!active)
@@ -110,6 +136,7 @@ void *d_Object::newPersistent(size_t size, d_Database *database, const char *cla
         refusedBlock = static_cast<d_Object *>(block);
         refusedKind = cls ? 1000 : 1001;
         refusedClass = cls;
+        refusedCompiled = cls ? classOfKey(storage->domain, size, schemaKey) : nullptr;
         return block;
     }
     d_Object *object = static_cast<d_Object *>(block);

@@ -85,9 +85,10 @@ void d_Ref_Any::delete_object() const
 {
     if (is_null())
         return;
-    oInterface *stored = storedClassOf(oid);
-    const char *name = stored ? stored->getName() : "T";
-    throw d_Error(1015) << " <" << name << ">: delete it through a d_Ref<" << name << ">";
+    // Without its database open, the object's class is not known by name.
+    if (oInterface *stored = storedClassOf(oid))
+        throw d_Error(1015) << " <" << stored->getName() << ">: delete it through a d_Ref<" << stored->getName() << ">";
+    throw d_Error(1015) << ": delete it through a d_Ref of its class";
 }
 
 bool d_Ref_Any::stillListed(const oObjectId &oid, const d_Object *cached, uint32_t stamp)
@@ -182,12 +183,7 @@ d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &c
     bool sameClass = readsInto(stored, compiled);
     if (sameClass && stored->fitsCompiled(compiledSize, compiledKey))
         return d_Error(1016);
-    d_Error refusal(1000);
-    refusal << " <" << stored->getName() << ">";
-    // An object of another class is the program's mistake, not a change of the schema: both are named.
-    if (!sameClass)
-        refusal << ", read as <" << namesOf(compiled).front().c_str() << ">";
-    return refusal;
+    return d_Object::classRefusal(stored, sameClass ? nullptr : namesOf(compiled).front().c_str());
 }
 
 d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)

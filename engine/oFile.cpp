@@ -160,6 +160,16 @@ public:
         return true;
     }
 
+    bool describe(const char *path, oFile::Identity &identity, uint64_t &length) override
+    {
+        struct stat status;
+        if (::stat(path, &status) != 0)
+            return noteFailedCall(errno);
+        identity = {uint64_t(status.st_dev), uint64_t(status.st_ino)};
+        length = status.st_size < 0 ? 0 : uint64_t(status.st_size);
+        return true;
+    }
+
 private:
     // The view a mapping call answered; null, its reason noted, when the call failed.
     static char *viewOf(void *address)
@@ -199,6 +209,20 @@ bool oFile::release()
     }
     close();
     return true;
+}
+
+bool oFile::currentLength(uint64_t &length) const
+{
+    if (handle != cNoHandle) {
+        uint32_t size;
+        if (!getSize(size))
+            return false;
+        length = size;
+        return true;
+    }
+    Identity found;
+    return !reopenPath.empty() && oFileSystem::current().describe(reopenPath.c_str(), found, length) &&
+           found == identity;
 }
 
 bool oFile::resize(uint32_t size)

@@ -80,6 +80,12 @@ bool oFile::sync()
     return mappedAddress && oFileSystem::current().sync(mappedAddress, mappedLength);
 }
 
+bool oFile::intact() const
+{
+    uint64_t length;
+    return !mappedAddress || !currentLength(length) || length >= mappedLength;
+}
+
 void oFile::takePages(uint32_t offset, uint32_t count)
 {
     assert(mappedAddress && uint64_t(offset) + count <= mappedLength);

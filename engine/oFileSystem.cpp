@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include <dirent.h>
@@ -75,4 +76,10 @@ bool oFileSystem::list(const char *directory, std::vector<std::string> &names)
 bool oFileSystem::remove(const char *path)
 {
     return std::remove(path) == 0 || noteFailedCall(errno);
+}
+
+bool oFileSystem::sameFile(const char *path, const char *other)
+{
+    std::error_code failed;
+    return std::filesystem::equivalent(path, other, failed) && !failed;
 }

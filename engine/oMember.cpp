@@ -13,6 +13,16 @@ const uint32_t oMember::mTypeSizes[16] = {
     sizeof(d_Char),  sizeof(d_Octet),  sizeof(d_Boolean),   sizeof(d_String), sizeof(d_Ref_Any),
     sizeof(oArray<char>), sizeof(d_Binary), 0, 0, sizeof(void *)};
 
+// The sizes and alignments of the parts, pinned for every target built, as the persistent-object
+// part's layout is (d_Object.h): a member's offset in every generated class follows from them.
+static_assert(sizeof(d_Short) == 2 && sizeof(d_UShort) == 2 && sizeof(d_Long) == 4 && sizeof(d_ULong) == 4 &&
+                  sizeof(d_Char) == 1 && sizeof(d_Octet) == 1,
+              "the numbers are of fixed width");
+static_assert(sizeof(d_String) == 24 && alignof(d_String) == 8, "a string member is 24 bytes");
+static_assert(sizeof(d_Ref_Any) == 24 && alignof(d_Ref_Any) == 8, "a reference member is 24 bytes");
+static_assert(sizeof(oArray<char>) == 48 && alignof(oArray<char>) == 8, "an array member is 48 bytes");
+static_assert(sizeof(d_Binary) == 24 && alignof(d_Binary) == 8, "a byte-buffer member is 24 bytes");
+
 const uint32_t oMember::mTypeAligns[16] = {
     alignof(d_Short), alignof(d_UShort), alignof(d_Long),      alignof(d_ULong),  alignof(d_Float), alignof(d_Double),
     alignof(d_Char),  alignof(d_Octet),  alignof(d_Boolean),   alignof(d_String), alignof(d_Ref_Any),

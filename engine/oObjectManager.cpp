@@ -38,9 +38,15 @@ oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
         ++open->openCount;
         return open;
     }
-    // The classes of a database of that name are registered already, opened by another path.
-    if (oInterfaceManager::searchDomain(name)) {
-        oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
+    // The classes of a database of that name are registered already, opened by another path: this
+    // one's, or another database's, whose classes would be taken for this one's.
+    if (oDomain *registered = oInterfaceManager::searchDomain(name)) {
+        if (registered->storage && !oFileSystem::current().sameFile((path + ".rdd").c_str(),
+                                                                    (std::string(registered->storage->getName()) + ".rdd").c_str()))
+            oFileSystem::noteFailure("Another database of that name is open in this program", nullptr,
+                                     oFileSystem::namesakeHeldHere);
+        else
+            oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
         return nullptr;
     }
     oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);

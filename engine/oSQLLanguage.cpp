@@ -180,6 +180,8 @@ uint32_t oSQLLanguage::countObjects(d_Database *database, uint16_t classId, cons
 uint32_t oSQLLanguage::countObjects(oStorage *storage, uint16_t classId)
 {
     uint32_t slots = 0;
+    if (storage && !storage->intact())
+        throw d_Database::filesReplacedError(storage->getName());
     if (!storage || !storage->countRecords(oInterfaceManager::getRefId(classId), slots))
         return 0;
     return slots;
@@ -188,6 +190,9 @@ uint32_t oSQLLanguage::countObjects(oStorage *storage, uint16_t classId)
 void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *predicate, oQueryVisitor &visitor)
 {
     oStorage *storage = openStorage(database);
+    // A file cut under the program would end the read of its mapping with a signal.
+    if (!storage->intact())
+        throw database->filesReplacedError();
     uint16_t table = oInterfaceManager::getRefId(classId);
     TokenList parsed;
     oQProgram program;
@@ -207,8 +212,12 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     oMappedRecords records(storage);
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
-        // An empty record belongs to a slot reserved for an object not yet committed.
-        if (!records.view(table, slot, record) || record.getLength() == 0)
+        // An empty record belongs to a slot reserved for an object not yet committed. A table or
+        // data file that cannot be read must not make the class look empty.
+        oMappedRecords::outcomes found = records.find(table, slot, record);
+        if (found == oMappedRecords::unreadable)
+            throw database->filesReplacedError();
+        if (found == oMappedRecords::noImage || record.getLength() == 0)
             continue;
         if (filtered && !program.holds(record, records, storage))
             continue;

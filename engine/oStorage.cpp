@@ -1,5 +1,6 @@
 #include "oStorage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -26,6 +27,26 @@ const char *const cSystemStem = "System";
 bool stemTooLong(const char *path)
 {
     oFileSystem::noteFailure("File name too long", path);
+    return false;
+}
+
+// After a refusal for a missing file: when any file named after the database is there, the
+// database is damaged, not absent, whichever of its files is missing, and the refusal says so.
+// The files named System are the directory's and tell nothing of this database. Answers false.
+bool refusedAsDamaged(const std::string &path)
+{
+    d_String whole(path.c_str()), directory(64, 64), name(64, 64);
+    oFile::extractPath(whole, directory, name);
+    std::vector<std::string> names;
+    // Listed rather than opened: on Windows a file held already cannot be opened again.
+    if (oFileSystem::failureCause() != oFileSystem::missing || !oFileSystem::current().list(directory.c_str(), names))
+        return false;
+    for (const char *suffix : {".rdd", ".rdh", ".ddd", ".ddh"})
+        if (std::find(names.begin(), names.end(), std::string(name.c_str()) + suffix) != names.end()) {
+            oFileSystem::clearFailure();
+            oFileSystem::noteFailure("Not a database", nullptr, oFileSystem::malformed);
+            return false;
+        }
     return false;
 }
 
@@ -288,10 +309,13 @@ bool oStorage::open(const char *path, oDomain *newDomain)
     if (std::strlen(path) > cMaxStem)
         return stemTooLong(path);
     bool madeCatalogue;
-    if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue) || !attach(path, newDomain))
+    if (!lockCatalogue(std::string(path) + ".rdd", false, madeCatalogue))
+        return refusedAsDamaged(path);
+    if (!attach(path, newDomain))
         return false;
     if (readInfo())
         return true;
+    refusedAsDamaged(path);
     // Unless a refused call said why, the files are not what a database holds.
     oFileSystem::noteFailure("Not a database", nullptr, oFileSystem::malformed);
     return abandon();
@@ -316,15 +340,8 @@ bool oStorage::readInfo()
     // Without memory for the parts the segments would be looked for in another directory.
     if (directory.length() + file.length() != name.length())
         return false;
-    if (!refInfo.open(oSegment::tHeaded, &references))
-        return false;
-    if (readSegments(refInfo, refSegs, directory.c_str()) && dataInfo.open(oSegment::tHeaded, &data) &&
-        readSegments(dataInfo, dataSegs, directory.c_str()))
-        return true;
-    // Behind the catalogue, a missing file is one it lists: the database is damaged, not absent.
-    if (oFileSystem::failureCause() == oFileSystem::missing)
-        oFileSystem::clearFailure();
-    return false;
+    return refInfo.open(oSegment::tHeaded, &references) && readSegments(refInfo, refSegs, directory.c_str()) &&
+           dataInfo.open(oSegment::tHeaded, &data) && readSegments(dataInfo, dataSegs, directory.c_str());
 }
 
 bool oStorage::addRef(const char *stem, uint32_t space, uint32_t step)
@@ -497,6 +514,19 @@ bool oStorage::delRecord(uint32_t segment, uint32_t slot)
 {
     oRefSeg *table = loadSlot(segment, slot);
     return table && table->record.used && table->delRecord(slot);
+}
+
+bool oStorage::intact() const
+{
+    if (!refInfo.intact() || !dataInfo.intact())
+        return false;
+    for (uint32_t i = 0; i < refSegs.getCount(); ++i)
+        if (!refSegs[i]->intact())
+            return false;
+    for (uint32_t i = 0; i < dataSegs.getCount(); ++i)
+        if (!dataSegs[i]->intact())
+            return false;
+    return true;
 }
 
 bool oStorage::countRecords(uint32_t segment, uint32_t &count) const

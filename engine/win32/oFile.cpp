@@ -161,6 +161,17 @@ bool oFile::release()
     return handle != cNoHandle;
 }
 
+// The handle stays open here, and its sharing keeps the file from being cut under the mapping; the
+// length is asked all the same, as on every platform.
+bool oFile::currentLength(uint64_t &length) const
+{
+    uint32_t size;
+    if (!getSize(size))
+        return false;
+    length = size;
+    return true;
+}
+
 bool oFile::resize(uint32_t size)
 {
     // A file with a view cannot change its length: the view goes and comes back at the new

@@ -159,7 +159,8 @@ TEST_F(SchemaPrograms, AnObjectTakenForAnotherClassIsRefusedNamingBothClasses)
     EXPECT_EQ(shelf("original", "fill", "original/shelf"), "");
     EXPECT_EQ(shelf("original", "fill-links", "original/shelf"), "");
     EXPECT_EQ(shelf("original", "mistyped", "original/shelf"),
-              refused("named", "Book", "Note") + refused("found", "Book", "Item") + refused("listed", "Book", "Place"));
+              refused("named", "Book", "Note") + refused("found", "Book", "Item") + refused("listed", "Book", "Place") +
+                  refused("made", "Book", "Note"));
 }
 
 // A backup copied onto the files of a database that a program holds open, as cp or rsync --inplace

@@ -162,6 +162,7 @@ void mistyped(d_Database &database, const std::vector<std::string> &)
         d_Iterator<d_Ref<Book>> books = cases.select_element("").operator->()->books.create_iterator();
         show("listed", *d_Ref<Place>(d_Ref_Any(*books)).operator->());
     });
+    step("made", [&] { d_Ref<Note> made = new (&database, "Book") Note; });
 }
 #endif
 

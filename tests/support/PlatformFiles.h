@@ -28,6 +28,10 @@ public:
     }
     bool lock(oFile::Handle handle) override { return real.lock(handle); }
     bool identify(oFile::Handle handle, oFile::Identity &identity) override { return real.identify(handle, identity); }
+    bool describe(const char *path, oFile::Identity &identity, uint64_t &length) override
+    {
+        return real.describe(path, identity, length);
+    }
 #endif
 
 private:

@@ -152,7 +152,7 @@ std::string openingError(const std::string &path)
 TEST(DatabaseOpen, ARefusalSaysWhyBehindThePath)
 {
     TempDir temp;
-    for (const char *made : {"held", "garbage", "open"}) {
+    for (const char *made : {"held", "garbage", "open", "namesake"}) {
         std::filesystem::create_directory(temp.file(made));
         createShopDatabase(shopIn(temp.file(made)));
     }
@@ -177,8 +177,26 @@ TEST(DatabaseOpen, ARefusalSaysWhyBehindThePath)
         opened.open(shopIn(temp.file("open")).c_str());
         CurrentDirectory inside(temp.file("open"));
         EXPECT_EQ(openingError("shop"), "Cannot open the database <shop>: the database is open in this program");
+        // Another database of that name would have its classes taken for the open one's.
+        std::string namesake = shopIn(temp.file("namesake"));
+        EXPECT_EQ(openingError(namesake),
+                  "Cannot open the database <" + namesake + ">: another database of that name is open in this program");
     }
     oTessel::deinit();
+}
+
+TEST(DatabaseOpen, ADatabaseMissingOneOfItsFilesIsRefusedForOneReasonWhicheverItIs)
+{
+    for (const char *file : {"shop.rdd", "shop.rdh", "shop.ddd", "shop.ddh", "System.erd", "System.erg", "System.edd",
+                             "System.edh", "Item.erd", "Item.erg", "Widget.erd"}) {
+        TempDir temp;
+        std::string path = temp.file("shop");
+        createShopDatabase(path);
+        std::filesystem::remove(temp.file(file));
+        oTessel::init();
+        EXPECT_EQ(openingError(path), "Cannot open the database <" + path + ">: not a database") << file;
+        oTessel::deinit();
+    }
 }
 
 // The engine's own reasons for refusing a creation follow the path, as the system's do.

@@ -74,6 +74,10 @@ public:
     {
         return !refuse() && real.identify(handle, identity);
     }
+    bool describe(const char *path, oFile::Identity &identity, uint64_t &length) override
+    {
+        return !refuse() && real.describe(path, identity, length);
+    }
 #endif
     bool remove(const char *path) override { return !refuse() && real.remove(path); }
     bool list(const char *directory, std::vector<std::string> &names) override
@@ -633,6 +637,87 @@ TEST_F(FileFailure, ADatabaseDirectoryReplacedUnderAnOpenDatabaseStaysAsItWas)
     Contents contents = readBackAfresh(path);
     EXPECT_EQ(contents.base, 1);
     EXPECT_EQ(contents.items, 0);
+}
+
+// A file cut shorter under an open database, as a copy written onto it (cp empties each file
+// before writing it) or a restore stopped half way leaves it: the program's next read of it
+// raises 3100 instead of ending with a signal at the mapping's end, and a record it cannot read
+// does not pass for an empty one.
+TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASignal)
+{
+    // Each on the database the program holds: 300 items of long names and a base.
+    const struct {
+        const char *what;
+        std::function<void(const std::string &held, const std::string &copy)> cut;
+        std::function<void(d_Database &)> read;
+    } cases[] = {
+        {"the data file emptied, then a count",
+         [](const std::string &held, const std::string &) { std::filesystem::resize_file(held + "/System.edd", 0); },
+         [](d_Database &database) { d_Extent<Item>(&database).count(""); }},
+        {"the reference catalogue emptied, then the extent's slots",
+         [](const std::string &held, const std::string &) { std::filesystem::resize_file(held + "/shop.rdd", 0); },
+         [](d_Database &database) { d_Extent<Item>(&database).cardinality(); }},
+        {"a database of as many items with a shorter data file copied onto every file, then a query",
+         [](const std::string &held, const std::string &copy) {
+             for (const auto &entry : std::filesystem::directory_iterator(copy))
+                 std::ofstream(held + "/" + entry.path().filename().string(), std::ios::binary | std::ios::trunc)
+                     << readBytes(entry.path().string());
+         },
+         [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
+        {"that database's data catalogue alone copied onto its own, then a query",
+         [](const std::string &held, const std::string &copy) {
+             std::ofstream(held + "/shop.ddd", std::ios::binary | std::ios::trunc) << readBytes(copy + "/shop.ddd");
+         },
+         [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
+        {"the data file cut in half, then the database closed and opened again",
+         [](const std::string &held, const std::string &) {
+             std::filesystem::resize_file(held + "/System.edd", fileSize(held + "/System.edd") / 2);
+         },
+         [](d_Database &database) {
+             std::string path = database.getName().c_str();
+             database.close();
+             database.open(path.c_str());
+         }},
+    };
+    for (const auto &c : cases) {
+        TempDir temp;
+        std::string held = temp.file("held"), copy = temp.file("copy");
+        for (const std::string &directory : {held, copy}) {
+            std::filesystem::create_directory(directory);
+            createShopDatabase(directory + "/shop");
+        }
+        // As many items as the held database, with names too short to grow the data file.
+        openAfresh(copy + "/shop", [](d_Database &database) {
+            d_Transaction transaction;
+            transaction.begin();
+            for (int i = 0; i < 300; ++i)
+                made(new (&database, "Item") Item)->price = 100 + i;
+            transaction.commit();
+        });
+        ChildRun child = runInChild([&] {
+            oTessel::init();
+            {
+                d_Database database;
+                database.open((held + "/shop").c_str());
+                commitBase(database);
+                commitItems(database, 300);
+                c.cut(held, copy);
+                d_Transaction transaction;
+                transaction.begin();
+                try {
+                    c.read(database);
+                    std::printf("read");
+                } catch (const d_Error &error) {
+                    std::printf("%ld %s", long(error.get_kind()), error.what());
+                }
+            }
+            oTessel::deinit();
+        });
+        EXPECT_EQ(child.exitStatus, 0) << c.what;
+        EXPECT_EQ(child.output,
+                  "3100 Cannot open the database <" + held + "/shop>: its files were replaced while it was open")
+            << c.what;
+    }
 }
 
 // Commits of 50 items, each in a transaction of its own, into a new database with small steps,

@@ -243,6 +243,22 @@ TEST(ReferenceDump, WritesTheIdentifierAsFourNumbers)
     EXPECT_STREQ(wide.get(), "0,255,65535,4294967295");
 }
 
+// Without its database open the class is not known by name, and no placeholder stands for it.
+TEST(ReferenceDelete, AnUntypedReferenceWithoutItsDatabaseRefusesWithoutNamingAClass)
+{
+    oTessel::init();
+    d_Ref_Any reference;
+    reference.setOid(1, 0, 100, 0);
+    try {
+        reference.delete_object();
+        ADD_FAILURE() << "deleted";
+    } catch (const d_Error &error) {
+        EXPECT_STREQ(error.what(),
+                     "The reference is invalid and the database cannot resolve it: delete it through a d_Ref of its class");
+    }
+    oTessel::deinit();
+}
+
 TEST_F(ReferenceTest, OutsideTransactionFlagKeepsLoadedObjectsThroughTheFirstPass)
 {
     d_Ref<Item> item = committedItem("x", 1);

@@ -450,7 +450,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"data file longer than its entry says",
                [](const std::string &d) { std::filesystem::resize_file(d + "System.edd", 20000); }},
         Damage{"missing ghost file", [](const std::string &d) { std::filesystem::remove(d + "Product.erg"); }},
-        Damage{"missing catalogue", [](const std::string &d) { std::filesystem::remove(d + "business.rdd"); },
+        // Beside the database's other files, a missing catalogue is a damaged database, not an absent one.
+        Damage{"missing catalogue", [](const std::string &d) { std::filesystem::remove(d + "business.rdd"); }},
+        Damage{"missing catalogue hole file", [](const std::string &d) { std::filesystem::remove(d + "business.rdh"); }},
+        Damage{"missing catalogues", [](const std::string &d) {
+                   for (const char *suffix : {".rdd", ".rdh", ".ddd", ".ddh"})
+                       std::filesystem::remove(d + "business" + suffix);
+               },
                oFileSystem::missing}));
 
 // Enough descriptors for two files per segment of a large catalogue, or false.
