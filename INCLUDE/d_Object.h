@@ -10,7 +10,6 @@
 #include "oStreamable.h"
 
 class d_Database;
-class d_Error;
 class d_Transaction;
 class oInterface;
 
@@ -74,9 +73,6 @@ public:
 
     // Bytes of the persistent-object part that a derived class's members follow (no tail padding).
     static uint32_t partSize();
-    // 1000 naming the stored class that a compiled class cannot hold and, when it is another class
-    // than the compiled one, the compiled class by name too (null when it is not known).
-    static d_Error classRefusal(const oInterface *stored, const char *compiled);
 
     int32_t state;
     oObjectId oid;

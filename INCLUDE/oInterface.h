@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "d_Error.h"
 #include "oArray.h"
 #include "oMember.h"
 #include "oStreamable.h"
@@ -58,6 +59,9 @@ public:
     // (its compiled class may keep working fields that the description leaves out, as the name
     // dictionary does).
     bool fitsCompiled(size_t compiledSize, uint64_t compiledKey) const;
+    // 1000 naming this stored class, which a compiled class cannot hold, and, when the compiled
+    // class is another class, that one by name too (null when it is not known).
+    d_Error compiledRefusal(const char *compiled) const;
     // The key of the class's members (oSchemaKey): its bases' keys, then its own data members.
     uint64_t membersKey() const;
 

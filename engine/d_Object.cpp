@@ -45,16 +45,6 @@ d_Long d_Object::refusedKind = 0;
 const oInterface *d_Object::refusedClass = nullptr;
 const oInterface *d_Object::refusedCompiled = nullptr;
 
-d_Error d_Object::classRefusal(const oInterface *stored, const char *compiled)
-{
-    d_Error refusal(1000);
-    refusal << " <" << stored->getName() << ">";
-    // An object of another class is the program's mistake, not a change of the schema: both are named.
-    if (compiled)
-        refusal << ", read as <" << compiled << ">";
-    return refusal;
-}
-
 uint32_t d_Object::partSize()
 {
     // Derived members may sit in the part's tail padding, so the part ends behind its last field.
@@ -73,7 +63,7 @@ d_Object::d_Object()
         // which the new-expression frees through the matching delete.
         refusedBlock = nullptr;
         if (refusedClass)
-            throw classRefusal(refusedClass, refusedCompiled ? refusedCompiled->getName() : nullptr);
+            throw refusedClass->compiledRefusal(refusedCompiled ? refusedCompiled->getName() : nullptr);
         throw d_Error(refusedKind);
     }
     d_Transaction *active = transaction;

@@ -183,7 +183,7 @@ d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &c
     bool sameClass = readsInto(stored, compiled);
     if (sameClass && stored->fitsCompiled(compiledSize, compiledKey))
         return d_Error(1016);
-    return d_Object::classRefusal(stored, sameClass ? nullptr : namesOf(compiled).front().c_str());
+    return stored->compiledRefusal(sameClass ? nullptr : namesOf(compiled).front().c_str());
 }
 
 d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)

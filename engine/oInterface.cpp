@@ -68,6 +68,16 @@ void oInterface::layoutChanged()
     key = 0;
 }
 
+d_Error oInterface::compiledRefusal(const char *compiled) const
+{
+    d_Error refusal(1000);
+    refusal << " <" << getName() << ">";
+    // An object of another class is the program's mistake, not a change of the schema: both are named.
+    if (compiled)
+        refusal << ", read as <" << compiled << ">";
+    return refusal;
+}
+
 uint64_t oInterface::membersKey() const
 {
     if (key)

@@ -53,8 +53,8 @@ const std::set<std::string> cEngineNames = {
     // d_Object and oStreamable
     "toStream", "fromStream", "d_activate", "d_deactivate", "d_afterNew", "d_beforeUpdate", "d_afterUpdate",
     "d_onDelete", "newObject", "newPersistent", "newLoaded", "mark_modified", "setMember", "setProperty",
-    "getMember", "pin", "unpin", "setOutTrans", "isOutTrans", "partSize", "classRefusal", "typeToStream",
-    "typeFromStream", "memberToStream", "memberFromStream", "valueFromStream",
+    "getMember", "pin", "unpin", "setOutTrans", "isOutTrans", "partSize", "typeToStream", "typeFromStream",
+    "memberToStream", "memberFromStream", "valueFromStream",
     // what TESSDB_SCHEMA_KEY declares in every generated class
     "cSchemaKey"};
 
