@@ -441,6 +441,9 @@ void d_Transaction::writeObjects()
                 oObjectManager::reserveImages(objects, i);
                 reserved = true;
             }
+            // A write the storage refuses failed for want of memory when a request answered null
+            // meanwhile, else the disk refused it.
+            uint64_t shortages = oMemoryManager::shortages();
             bool written = true;
             switch (object->state) {
             case d_Object::loaded:
@@ -470,7 +473,7 @@ void d_Transaction::writeObjects()
                 break;
             }
             if (!written)
-                throw d_Error(3600);
+                throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
         }
     } catch (const std::bad_alloc &) {
         keepWritten();
