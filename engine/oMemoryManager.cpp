@@ -62,11 +62,16 @@ void *poolBlock(size_t size)
 {
     if (size > oSlabPool::cLargestBlock)
         return lasting.pool.take(size);
-    if (regionRefused && releasesAtRefusal == oMemoryManager::releases())
-        return lasting.pool.takeHeld(size);
+    if (regionRefused) {
+        if (releasesAtRefusal == oMemoryManager::releases())
+            return lasting.pool.takeHeld(size);
+        regionRefused = false;
+    }
     void *block = lasting.pool.take(size);
-    regionRefused = !block;
-    releasesAtRefusal = oMemoryManager::releases();
+    if (!block) {
+        regionRefused = true;
+        releasesAtRefusal = oMemoryManager::releases();
+    }
     return block;
 }
 
