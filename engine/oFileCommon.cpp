@@ -122,9 +122,10 @@ void oFile::extractPath(const d_String &path, d_String &directory, d_String &nam
     const char *separator = std::strrchr(text, '\\');
     if (!separator)
         separator = std::strrchr(text, '/');
-    // A part without memory for it is left short, as its caller finds by the lengths.
+    // A part without memory for it is left empty, as its caller finds by the lengths.
+    directory.clear();
+    name.clear();
     if (!separator) {
-        directory.clear();
         name.assignText(text);
         return;
     }
