@@ -14,7 +14,9 @@ public:
     d_Binary(uint32_t capacity, uint32_t step);
     // A copy of count bytes in a block of exactly that size, growing by dStep.
     d_Binary(const char *bytes, uint32_t count);
-    // Buffers copy their bytes deeply.
+    // Buffers copy their bytes deeply. Each of these three raises d_Error 3300 when there is no
+    // memory for the copy, an assigned buffer keeping its bytes: they answer nothing that could
+    // tell a copy short of its bytes.
     d_Binary(const d_Binary &other);
     d_Binary &operator=(const d_Binary &other);
     ~d_Binary();

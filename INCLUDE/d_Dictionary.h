@@ -58,11 +58,11 @@ template <class K, class V> V d_Dictionary<K, V>::lookup(const K &key)
 template <class K, class V> void d_Dictionary<K, V>::bind(const K &key, const V &value)
 {
     oDomain *domain = this->database ? oObjectManager::domainOfStorage(this->oid.storageId) : nullptr;
-    Pair pair(key, value, new oDynaObject(typeid(K).name(), domain), new oDynaObject(typeid(V).name(), domain));
+    // 3300 when there is no memory for the key's text, before the pair owns anything.
+    Pair pair(key, value, nullptr, nullptr);
     try {
-        // A key that could not be copied for want of memory would bind another name.
-        if (!sameKey(pair.key, key))
-            throw d_Error(3300);
+        pair.keyDynaObject = new oDynaObject(typeid(K).name(), domain);
+        pair.valueDynaObject = new oDynaObject(typeid(V).name(), domain);
         // The stored pair takes over the new descriptors; the key text is copied.
         if (contains_key(key))
             position.replace_element(pair);

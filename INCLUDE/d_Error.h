@@ -36,7 +36,11 @@ public:
     void set_kind(d_Long newKind);
 
 private:
+    // The other error's text in place of this one's, as far as memory allows.
+    void copyText(const d_Error &other);
+
     d_Long kind;
+    // The table text and the detail appended; unset while no detail was.
     d_String text;
 };
 

@@ -18,6 +18,9 @@ public:
     // empty text until assigned.
     d_String();
     d_String(uint32_t capacity, uint32_t step);
+    // Every operation below that makes or changes a text raises d_Error 3300 when there is no
+    // memory for it, and a string it would have changed stays as it was: a member assigned so is
+    // never left, or committed, with a text other than the one the program gave or kept.
     d_String(const char *text);
     d_String(const d_String &other);
     explicit d_String(int value);
@@ -33,8 +36,12 @@ public:
     d_String operator+(const char *text) const;
     d_String operator+(const d_String &other) const;
     d_String &operator+=(char c);
-    // Appends the text; without memory for it the string stays as it was.
     d_String &operator+=(const char *text);
+
+    // For the engine's layers that answer false rather than throw: the text replaces the string's,
+    // or follows it; false, with the string as it was, when there is no memory for it.
+    bool assignText(const char *text);
+    bool appendText(const char *text);
 
     const char *c_str() const;
     // Number of characters, without the NUL.
@@ -61,13 +68,15 @@ public:
 private:
     friend TESSDB_API std::istream &operator>>(std::istream &in, d_String &text);
 
-    // Replaces the text by the given characters and a NUL.
+    // Replaces the text by the given characters and a NUL; false, unchanged, without the memory.
+    bool assignChars(const char *text, uint32_t count);
+    // The same, raising 3300 without the memory.
     void assign(const char *text, uint32_t count);
     // Appends a character of text read a character at a time: a full block doubles, so that a
     // line of n characters is moved a few times, not once every step.
     void appendRead(char c);
-    // Appends characters in front of the NUL.
-    void appendText(const char *text, uint32_t count);
+    // Appends characters in front of the NUL; false, unchanged, without the memory.
+    bool appendChars(const char *text, uint32_t count);
     // A new string holding this text followed by the characters, sized exactly.
     d_String joined(const char *text, uint32_t count) const;
 };

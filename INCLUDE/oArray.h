@@ -19,41 +19,29 @@ template <class T> class oIterator;
 
 // What an array's owner does with the values it holds: they own memory of their own (strings,
 // the key and descriptors of a stored pair), which is released when a value leaves for good.
-// Whether a copy holds the whole value: a copy of a text may find no memory for it.
-inline bool oWholeCopy(const d_String &copy, const d_String &value)
-{
-    return std::strcmp(copy.c_str(), value.c_str()) == 0;
-}
-template <class T> bool oWholeCopy(const T &, const T &)
-{
-    return true;
-}
-
+// Assigning a value may raise 3300 for want of memory for its text; the slot then keeps its own.
 template <class T> struct oCollValue {
     static void release(T &value) { value.T::~T(); }
     static void assign(T &slot, const T &value) { slot = value; }
-    static bool whole(const T &copy, const T &value) { return oWholeCopy(copy, value); }
 };
 
 template <class K, class V> struct oCollValue<d_Association<K, V>> {
     typedef d_Association<K, V> Pair;
-    static bool whole(const Pair &copy, const Pair &pair)
-    {
-        return oWholeCopy(copy.key, pair.key) && oWholeCopy(copy.value, pair.value);
-    }
     static void release(Pair &pair)
     {
         pair.releaseDescriptors();
         pair.Pair::~Pair();
     }
-    // The slot takes the new value and descriptors; the ones it held are released.
+    // The slot takes the new value and descriptors; the ones it held are released once it has.
     static void assign(Pair &slot, const Pair &pair)
     {
-        if (slot.keyDynaObject != pair.keyDynaObject)
-            delete slot.keyDynaObject;
-        if (slot.valueDynaObject != pair.valueDynaObject)
-            delete slot.valueDynaObject;
+        oDynaObject *keyDescriptor = slot.keyDynaObject;
+        oDynaObject *valueDescriptor = slot.valueDynaObject;
         slot = pair;
+        if (keyDescriptor != pair.keyDynaObject)
+            delete keyDescriptor;
+        if (valueDescriptor != pair.valueDynaObject)
+            delete valueDescriptor;
     }
 };
 

@@ -21,7 +21,8 @@ public:
 
     // Value i, or a default value past the count.
     T operator[](uint16_t i) const;
-    // Appends a copy of the value and marks the block modified; false when there is no memory for it.
+    // Appends a copy of the value and marks the block modified; false when the block has no memory
+    // for it, 3300 when the copy has none for its text.
     bool add(const T &value);
     bool remove(uint16_t i);
     bool replace(const T &value, uint16_t i);
@@ -54,7 +55,7 @@ template <class T> bool oCollBlock<T>::add(const T &value)
 {
     alignas(T) unsigned char slot[sizeof(T)];
     T *copy = new (slot) T(value);
-    if (!oCollValue<T>::whole(*copy, value) || !values.add(*copy)) {
+    if (!values.add(*copy)) {
         // The copy shares what the value lends it (a pair's descriptors): those stay the caller's.
         copy->T::~T();
         return false;

@@ -22,6 +22,9 @@ public:
     // How many blocks were given back so far: a caller refused memory asks again only once this
     // has changed.
     static uint64_t releases() { return released; }
+    // How many requests answered null so far, the switch's refusals among them: a caller whose
+    // work failed tells by a change whether memory was what it lacked.
+    static uint64_t shortages() { return shortfalls; }
 
     // For tests of the paths that exhaustion takes: after n more allocations (or reallocations)
     // succeed, the next one answers null, once; a negative n turns the switch off, as it is at
@@ -37,11 +40,15 @@ public:
 private:
     // Whether the switch refuses this allocation.
     static bool refuse();
+    static void *resize(void *block, size_t size);
+    // The block, a null one counted as a shortage.
+    static void *counted(void *block);
 
     static long countdown;
     static bool refusing;
     static long refused;
     static uint64_t released;
+    static uint64_t shortfalls;
 };
 
 #endif

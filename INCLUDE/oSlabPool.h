@@ -42,7 +42,9 @@ public:
     // A block of at least size bytes (below 4 GiB), aligned for any type of that size: from a slab
     // up to cLargestBlock, else regions of its own, which a caller asks for from cLargeBlock on.
     // Null when the system has no region to give, or cannot supply the pages of a new slab region.
-    void *take(size_t size);
+    void *take(size_t size) { return size > cLargestBlock ? takeLarge(size) : takeSmall(size, true); }
+    // A block of up to cLargestBlock bytes from the regions held: null rather than ask for another.
+    void *takeHeld(size_t size) { return takeSmall(size, false); }
     // Takes a block of this pool back.
     void give(void *block)
     {
@@ -107,8 +109,10 @@ private:
         return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(cSlabBytes - 1));
     }
 
-    // A slab for the class: from the reserve, else cut from the current region or a new one.
-    Slab *newSlab(size_t sizeClass);
+    void *takeSmall(size_t size, bool newRegions);
+    // A slab for the class: from the reserve, else cut from the current region or, when allowed,
+    // a new one.
+    Slab *newSlab(size_t sizeClass, bool newRegions);
     // Takes a new region for cutting; false when the system or the table has no room.
     bool newRegion();
     void *takeLarge(size_t size);

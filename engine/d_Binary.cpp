@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "d_Error.h"
 #include "oMemoryManager.h"
 
 const uint32_t d_Binary::dStartSize;
@@ -20,24 +21,25 @@ d_Binary::d_Binary(uint32_t capacity, uint32_t step)
 d_Binary::d_Binary(const char *bytes, uint32_t count)
     : d_Binary(count, dStep)
 {
-    if (count > 0 && data) {
-        std::memcpy(data, bytes, count);
-        length = count;
-    }
+    if (count == 0)
+        return;
+    if (!data)
+        throw d_Error(3300);
+    std::memcpy(data, bytes, count);
+    length = count;
 }
 
 d_Binary::d_Binary(const d_Binary &other)
-    : d_Binary(other.length, other.step)
+    : d_Binary(other.data, other.length)
 {
-    if (other.length > 0 && data) {
-        std::memcpy(data, other.data, other.length);
-        length = other.length;
-    }
+    step = other.step;
 }
 
 d_Binary &d_Binary::operator=(const d_Binary &other)
 {
     if (this != &other) {
+        if (!grow(other.length))
+            throw d_Error(3300);
         length = 0;
         set(other.data, 0, other.length);
     }

@@ -22,9 +22,11 @@ const uint32_t cDictionarySlot = 0;
 // False when there was no memory for the parts, which would then name another database.
 bool splitPath(const char *path, d_String &directory, d_String &name)
 {
-    d_String whole(path);
+    d_String whole(64, 64);
+    if (!whole.assignText(path))
+        return false;
     oFile::extractPath(whole, directory, name);
-    return whole == path && directory.length() + name.length() == whole.length();
+    return directory.length() + name.length() == whole.length();
 }
 
 const char *const cNotADatabase = "not a database";
@@ -66,15 +68,6 @@ const char *openingReason()
         break;
     }
     return oFileSystem::failure();
-}
-
-// A name for the dictionary; 3300 when there is no memory for it.
-d_String keyOf(const char *name)
-{
-    d_String key(name);
-    if (!(key == name))
-        throw d_Error(3300);
-    return key;
 }
 
 } // namespace
@@ -198,7 +191,7 @@ d_Dictionary<d_String, d_Ref_Any> *d_Database::dictionary()
 
 void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 {
-    d_String key = keyOf(name);
+    d_String key(name);
     if (dictionary()->contains_key(key))
         throw d_Error(1011);
     dictionary()->bind(key, reference);
@@ -206,9 +199,9 @@ void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 
 void d_Database::rename_object(const char *oldName, const char *newName)
 {
-    d_String oldKey = keyOf(oldName);
+    d_String oldKey(oldName);
     if (newName) {
-        d_String newKey = keyOf(newName);
+        d_String newKey(newName);
         if (dictionary()->contains_key(newKey))
             throw d_Error(1011);
         d_Ref_Any bound = dictionary()->lookup(oldKey);
@@ -219,7 +212,7 @@ void d_Database::rename_object(const char *oldName, const char *newName)
 
 d_Ref_Any d_Database::lookup_object(const char *name)
 {
-    return dictionary()->lookup(keyOf(name));
+    return dictionary()->lookup(d_String(name));
 }
 
 void d_Database::unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects)

@@ -51,23 +51,31 @@ d_String::d_String(float value) : d_Binary(dStartSize, dStep)
 
 // Each change makes room for the whole text and its NUL first, so that one that cannot get the
 // memory leaves the string as it was: a string always ends in its NUL.
-void d_String::assign(const char *text, uint32_t count)
+bool d_String::assignChars(const char *text, uint32_t count)
 {
     if (!grow(count + 1))
-        return;
+        return false;
     d_Binary::length = 0;
     set(text, 0, count);
     set("", count, 1);
+    return true;
 }
 
-void d_String::appendText(const char *text, uint32_t count)
+void d_String::assign(const char *text, uint32_t count)
+{
+    if (!assignChars(text, count))
+        throw d_Error(3300);
+}
+
+bool d_String::appendChars(const char *text, uint32_t count)
 {
     // Appending to an unset string writes at 0, as on the empty text.
     uint32_t at = length();
     if (!grow(at + count + 1))
-        return;
+        return false;
     set(text, at, count);
     set("", at + count, 1);
+    return true;
 }
 
 void d_String::appendRead(char c)
@@ -75,7 +83,8 @@ void d_String::appendRead(char c)
     // Without the memory to double, the character still gets the room of a step.
     if (length() + 2 > capacity)
         grow(uint32_t(std::min<uint64_t>(uint64_t(capacity) * 2, UINT32_MAX / 2)));
-    appendText(&c, 1);
+    if (!appendChars(&c, 1))
+        throw d_Error(3300);
 }
 
 d_String d_String::joined(const char *text, uint32_t count) const
@@ -83,11 +92,21 @@ d_String d_String::joined(const char *text, uint32_t count) const
     uint32_t mine = length();
     d_String result(mine + count + 1, dStep);
     if (!result.grow(mine + count + 1))
-        return result; // unset: no memory for the text
+        throw d_Error(3300);
     result.set(c_str(), 0, mine);
     result.set(text, mine, count);
     result.set("", mine + count, 1);
     return result;
+}
+
+bool d_String::assignText(const char *text)
+{
+    return assignChars(text, uint32_t(std::strlen(text)));
+}
+
+bool d_String::appendText(const char *text)
+{
+    return appendChars(text, uint32_t(std::strlen(text)));
 }
 
 d_String &d_String::operator=(const char *text)
@@ -98,10 +117,12 @@ d_String &d_String::operator=(const char *text)
 
 d_String &d_String::operator=(const d_String &other)
 {
-    if (this != &other && grow(other.d_Binary::length)) {
-        d_Binary::length = 0;
-        set(other.data, 0, other.d_Binary::length);
-    }
+    if (this == &other)
+        return *this;
+    if (!grow(other.d_Binary::length))
+        throw d_Error(3300);
+    d_Binary::length = 0;
+    set(other.data, 0, other.d_Binary::length);
     return *this;
 }
 
@@ -119,7 +140,7 @@ d_String &d_String::operator=(float value)
     int count = std::snprintf(nullptr, 0, "%f", double(value));
     d_Binary text(uint32_t(count) + 1, 0);
     if (text.getCapacity() == 0)
-        return *this;
+        throw d_Error(3300);
     std::snprintf(text.getData(), size_t(count) + 1, "%f", double(value));
     assign(text.getData(), uint32_t(count));
     return *this;
@@ -148,13 +169,15 @@ d_String d_String::operator+(const d_String &other) const
 
 d_String &d_String::operator+=(char c)
 {
-    appendText(&c, 1);
+    if (!appendChars(&c, 1))
+        throw d_Error(3300);
     return *this;
 }
 
 d_String &d_String::operator+=(const char *text)
 {
-    appendText(text, uint32_t(std::strlen(text)));
+    if (!appendText(text))
+        throw d_Error(3300);
     return *this;
 }
 

@@ -525,6 +525,9 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         }
         runTrigger(object);
     }
+    // A write the storage refuses failed for want of memory when a request answered null
+    // meanwhile, else the disk refused it.
+    uint64_t shortages = oMemoryManager::shortages();
     bool written = true;
     switch (object->state) {
     case d_Object::loaded:
@@ -550,7 +553,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         break;
     }
     if (!written)
-        throw d_Error(3600);
+        throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
     object->passMarks |= d_Object::passDone;
 }
 

@@ -3,8 +3,10 @@
 #include "oInterface.h"
 
 oDomain::oDomain(const char *name, uint16_t startId)
-    : name(name), interfaces(64, -1), storage(nullptr), nextId(startId)
+    : name(64, 64), interfaces(64, -1), storage(nullptr), nextId(startId)
 {
+    // Without memory the name stays short, which the registry checks.
+    this->name.assignText(name);
 }
 
 oDomain::~oDomain()

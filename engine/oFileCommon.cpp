@@ -128,13 +128,15 @@ void oFile::extractPath(const d_String &path, d_String &directory, d_String &nam
     const char *separator = std::strrchr(text, '\\');
     if (!separator)
         separator = std::strrchr(text, '/');
+    // A part without memory for it is left empty, as its caller finds by the lengths.
+    directory.clear();
+    name.clear();
     if (!separator) {
-        directory = "";
-        name = path;
+        name.assignText(text);
         return;
     }
     uint32_t split = uint32_t(separator - text) + 1;
-    name = text + split;
-    directory = path;
-    directory.cut(split, path.length() - split);
+    name.assignText(text + split);
+    if (directory.assignText(text))
+        directory.cut(split, path.length() - split);
 }

@@ -14,7 +14,8 @@ oInterface::oInterface(const char *name)
       interfaceKind(classKind), mAlign(1), mExact(true), readableAs(nullptr), readableAsKnown(0),
       plan(nullptr), key(0)
 {
-    this->name = name;
+    // Without memory the name stays short, which the registry checks.
+    this->name.assignText(name);
 }
 
 oInterface::~oInterface()

@@ -35,7 +35,8 @@ oMember::oMember(kinds kind, const char *name)
     : kind(kind), name(64, 64), id(0), mOffset(0), mSize(0), pOffset(0), pSize(0), type(tObject),
       persistent(notStored), items(0), mAlign(1), typeClass(nullptr)
 {
-    this->name = name;
+    // Without memory the name stays short, which the registry checks.
+    this->name.assignText(name);
 }
 
 oMember::~oMember() {}

@@ -22,6 +22,7 @@ long oMemoryManager::countdown = -1;
 bool oMemoryManager::refusing = false;
 long oMemoryManager::refused = 0;
 uint64_t oMemoryManager::released = 0;
+uint64_t oMemoryManager::shortfalls = 0;
 
 namespace {
 
@@ -51,12 +52,35 @@ bool fromPool(const void *block)
     return cPooled && lasting.pool.owns(block);
 }
 
+// Whether the system refused the pool a region for slabs, and how many blocks had been given back
+// then: a region is asked for again only once memory came back, not at every block that finds no
+// slab with room while the system has none to give.
+bool regionRefused = false;
+uint64_t releasesAtRefusal = 0;
+
+void *poolBlock(size_t size)
+{
+    if (size > oSlabPool::cLargestBlock)
+        return lasting.pool.take(size);
+    if (regionRefused) {
+        if (releasesAtRefusal == oMemoryManager::releases())
+            return lasting.pool.takeHeld(size);
+        regionRefused = false;
+    }
+    void *block = lasting.pool.take(size);
+    if (!block) {
+        regionRefused = true;
+        releasesAtRefusal = oMemoryManager::releases();
+    }
+    return block;
+}
+
 // A block from the pool, or from the C heap for a middle-sized one or when the pool has no region
 // to cut.
 void *obtain(size_t size)
 {
     if (pooled(size))
-        if (void *block = lasting.pool.take(size))
+        if (void *block = poolBlock(size))
             return block;
     return std::malloc(size == 0 ? 1 : size);
 }
@@ -95,15 +119,23 @@ inline bool oMemoryManager::refuse()
 
 void *oMemoryManager::alloc(size_t size)
 {
-    if (refuse())
-        return nullptr;
-    return obtain(size);
+    return counted(refuse() ? nullptr : obtain(size));
 }
 
 void *oMemoryManager::realloc(void *block, size_t size)
 {
-    if (refuse())
-        return nullptr;
+    return counted(refuse() ? nullptr : resize(block, size));
+}
+
+void *oMemoryManager::counted(void *block)
+{
+    if (!block)
+        ++shortfalls;
+    return block;
+}
+
+void *oMemoryManager::resize(void *block, size_t size)
+{
     if (!block)
         return obtain(size);
     if (!fromPool(block))

@@ -72,8 +72,8 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
         oFileSystem::noteFailure("The schema has no classes");
         return nullptr;
     }
-    d_String directory(dir);
-    oStorage *storage = directory == dir ? newStorage() : nullptr;
+    d_String directory(64, 64);
+    oStorage *storage = directory.assignText(dir) ? newStorage() : nullptr;
     if (!storage)
         return nullptr;
     bool created = storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep);

@@ -44,23 +44,13 @@ public:
     }
 };
 
-// The token at the position into out, as d_String::take gives it; 3300 when out could not get the
-// memory for it, which would otherwise read as a token missing from the text.
-int32_t takeToken(const d_String &text, uint32_t position, d_String::modes mode, const char *set, d_String &out)
-{
-    int32_t end = text.take(position, mode, set, &out);
-    if (end >= 0 && out.length() != uint32_t(end) - position)
-        throw d_Error(3300);
-    return end;
-}
-
 // The name at the position into out; -1 when the text there does not start with one.
 int32_t takeName(const d_String &text, uint32_t position, d_String &out)
 {
     char first = text.c_str()[position];
     if (first == '\0' || !std::strchr(cNameCharacters, first))
         return -1;
-    return takeToken(text, position, d_String::span, cIdentifierCharacters, out);
+    return text.take(position, d_String::span, cIdentifierCharacters, &out);
 }
 
 // The length of the path step's separator at the text, "." or "->"; 0 when there is none.
@@ -199,8 +189,6 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     bool filtered = predicate && predicate[0] != '\0';
     if (filtered) {
         d_String text(predicate);
-        if (!(text == predicate))
-            throw d_Error(3300);
         parse(database, text, parsed.items);
         checkPathClasses(database, classId, parsed.items);
         program.build(parsed.items, 0, int32_t(parsed.items.getCount()) - 1, oQProgram::recordValues);
@@ -283,7 +271,7 @@ int32_t oSQLLanguage::checkForDynamic(d_Database *database, const d_String &text
     // A name with digits heads a path only when a step follows it. Otherwise the text reads as it
     // did when names had no digits: "Item2 = 2" is the class Item, which makes no token, then 2 = 2.
     if (std::strpbrk(name.c_str(), cDigits) && (!current || stepLength(text.c_str() + position) == 0)) {
-        position = takeToken(text, 0, d_String::span, cNameCharacters, name);
+        position = text.take(0, d_String::span, cNameCharacters, &name);
         current = oInterfaceManager::searchInterface(domain, name.c_str());
     }
     if (!current)
@@ -329,20 +317,18 @@ int32_t oSQLLanguage::checkForString(const d_String &text, oArray<oQItem *> &ite
     if (quote[0] != '\'' && quote[0] != '"')
         return -1;
     d_String content("");
-    int32_t closing = characters[1] == quote[0] ? 1 : takeToken(text, 1, d_String::run, quote, content);
+    int32_t closing = characters[1] == quote[0] ? 1 : text.take(1, d_String::run, quote, &content);
     if (closing < 0 || characters[closing] != quote[0])
         throw d_Error(3200) << ". Unterminated string";
     oQValueString *literal = new oQValueString(content);
     appendLiteral(items, literal);
-    if (!(literal->value == content.c_str()))
-        throw d_Error(3300);
     return closing + 1;
 }
 
 int32_t oSQLLanguage::searchForNumber(const d_String &text, oArray<oQItem *> &items)
 {
     d_String digits(64, 64);
-    int32_t position = takeToken(text, 0, d_String::span, cDigits, digits);
+    int32_t position = text.take(0, d_String::span, cDigits, &digits);
     if (position < 0)
         return -1;
     // The largest value of the widest member type, d_ULong.

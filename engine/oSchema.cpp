@@ -13,28 +13,15 @@ pProperty::pProperty()
 {
 }
 
-namespace {
-
-// A stored name that could not be copied for want of memory would store another schema.
-void requireCopy(const d_String &copy, const char *text)
-{
-    if (!(copy == text))
-        throw d_Error(3300);
-}
-
-} // namespace
-
 pProperty::pProperty(oProperty *member)
     : name(member->getName()), id(member->id), mOffset(member->mOffset), mSize(member->mSize),
       pOffset(member->pOffset), pSize(member->pSize), type(d_UShort(member->type)),
       pers(member->persistent == oMember::stored), items(member->items), emb("")
 {
-    requireCopy(name, member->getName());
     if (oInterface *typeClass = member->typeClass) {
         std::string descriptor = std::string(typeClass->domain ? typeClass->domain->getName() : "") + "::" +
                                  typeClass->getName();
         emb = descriptor.c_str();
-        requireCopy(emb, descriptor.c_str());
     }
 }
 
@@ -60,7 +47,6 @@ pClass::pClass() : name(64, 64), id(0), mSize(0), pSize(0) {}
 pClass::pClass(d_Database *database, pDatabase *root, oClass *cls)
     : name(cls->getName()), id(cls->getId()), mSize(cls->getMemorySize()), pSize(cls->getStreamSize())
 {
-    requireCopy(name, cls->getName());
     for (uint32_t b = 0; b < cls->bases.getCount(); ++b) {
         const char *baseName = cls->bases[b]->getName();
         d_Iterator<d_Ref<pClass>> walk = root->classes.create_iterator();

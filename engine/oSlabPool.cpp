@@ -137,14 +137,12 @@ size_t oSlabPool::sizeOf(const void *block)
     return slabOf(block)->blockSize;
 }
 
-void *oSlabPool::take(size_t size)
+void *oSlabPool::takeSmall(size_t size, bool newRegions)
 {
-    if (size > cLargestBlock)
-        return takeLarge(size);
     size_t sizeClass = classOf(size);
     Slab *slab = available[sizeClass];
     if (!slab) {
-        slab = newSlab(sizeClass);
+        slab = newSlab(sizeClass, newRegions);
         if (!slab)
             return nullptr;
         makeAvailable(slab);
@@ -189,14 +187,14 @@ bool oSlabPool::owns(const void *address) const
     return true;
 }
 
-oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass)
+oSlabPool::Slab *oSlabPool::newSlab(size_t sizeClass, bool newRegions)
 {
     static_assert(sizeof(Slab) <= cHeadBytes, "a slab's head fits before its first block");
     void *memory = reserve;
     if (reserve) {
         reserve = reserve->next;
     } else {
-        if (uncut == regionEnd && !newRegion())
+        if (uncut == regionEnd && !(newRegions && newRegion()))
             return nullptr;
         memory = uncut;
         uncut += cSlabBytes;

@@ -253,8 +253,7 @@ bool oStorage::lockCatalogue(const std::string &catalogue, bool create, bool &ma
 
 bool oStorage::attach(const char *path, oDomain *newDomain)
 {
-    name = path;
-    if (!(name == path))
+    if (!name.assignText(path))
         return false; // no memory for the name
     domain = newDomain;
     if (domain)
@@ -268,7 +267,7 @@ bool oStorage::abandon()
         domain->storage = nullptr;
     // On Windows a database held elsewhere is refused only when its first file is opened, after
     // the name was taken: the name goes again, so that the refused storage names no database.
-    name = "";
+    name.clear();
     close();
     return false;
 }

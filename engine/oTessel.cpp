@@ -115,8 +115,8 @@ bool oTessel::registerSysClasses()
         for (const MemberLayout &member : layout.members) {
             if (!member.name)
                 continue;
-            d_String descriptor(member.classDescriptor);
-            whole = whole && descriptor == member.classDescriptor &&
+            d_String descriptor(64, 64);
+            whole = whole && descriptor.assignText(member.classDescriptor) &&
                     cls->addProperty(member.name, member.type, member.stored ? oMember::stored : oMember::notStored,
                                      descriptor);
         }

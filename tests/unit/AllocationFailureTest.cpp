@@ -31,9 +31,9 @@
 
 namespace {
 
-// What a database holds, as text: the prices of its items in slot order, and the named order with
-// the prices its first item and its list lead to. Strings are left out: an assignment that finds
-// no memory keeps the string as it was, as every buffer does, and reports nothing.
+// What a database holds, as text: the names and prices of its items in slot order, and the named
+// order with the length of its note and the prices its first item and its list lead to. An
+// assignment that finds no memory raises 3300, so a scenario that succeeds stored every text.
 std::string contents(d_Database &database)
 {
     std::string text;
@@ -43,10 +43,11 @@ std::string contents(d_Database &database)
     d_Iterator<d_Ref<Item>> walk = items.select("");
     d_Ref<Item> item;
     while (walk.next(item))
-        text += std::to_string(item->price) + " ";
+        text += std::string(item->name.c_str()) + ":" + std::to_string(item->price) + " ";
     text += "count " + std::to_string(items.count("Item.price > 1 AND Item.name <> 'nut' OR Item.price * 2 = 2")) + " ";
     d_Ref<Order> order(database.lookup_object("order"));
-    text += "order " + std::to_string(order->number) + " first " + std::to_string(order->first->price) + ":";
+    text += "order " + std::to_string(order->number) + " note " + std::to_string(order->note.length()) + " first " +
+            std::to_string(order->first->price) + ":";
     d_Iterator<d_Ref<Item>> listed = order->items.create_iterator();
     while (listed.next(item))
         text += " " + std::to_string(item->price);
@@ -54,7 +55,7 @@ std::string contents(d_Database &database)
     return text;
 }
 
-const char *const cExpected = "1 2 3 count 2 order 7 first 1: 1 2 3";
+const char *const cExpected = "bolt:1 nut:2 screw:3 count 2 order 7 note 300 first 1: 1 2 3";
 
 // Stores the order named "order" and its three items, in a transaction of its own.
 void storeOrder(d_Database &database)

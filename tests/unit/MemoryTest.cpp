@@ -269,6 +269,33 @@ TEST_P(SlabPoolShortOfPages, ARegionWhosePagesTheSystemCannotSupplyGoesBackAndTh
 
 INSTANTIATE_TEST_SUITE_P(Refusals, SlabPoolShortOfPages, ::testing::Values(ENOMEM, EFAULT));
 
+TEST(MemoryManager, ARegionTheSystemRefusedIsAskedForAgainOnlyOnceMemoryCameBack)
+{
+    AnsweringFiller filler(ENOMEM);
+    // Blocks of a class nothing else takes, until its slabs are full and a region is asked for.
+    const size_t cSize = 1900;
+    std::vector<void *> blocks;
+    while (fillerCalls.count == 0 && blocks.size() < 10000)
+        blocks.push_back(oMemoryManager::alloc(cSize));
+    if (fillerCalls.count == 0) {
+        for (void *block : blocks)
+            oMemoryManager::free(block);
+        GTEST_SKIP() << "the engine takes no block from its pool here";
+    }
+    // The C heap serves them while the system has no region to give.
+    for (int i = 0; i < 1000; ++i) {
+        blocks.push_back(oMemoryManager::alloc(cSize));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    EXPECT_EQ(fillerCalls.count, 1);
+    oMemoryManager::free(blocks.back());
+    blocks.pop_back();
+    blocks.push_back(oMemoryManager::alloc(cSize));
+    EXPECT_EQ(fillerCalls.count, 2);
+    for (void *block : blocks)
+        oMemoryManager::free(block);
+}
+
 TEST(SlabPool, ASystemThatDoesNotKnowTheRequestIsAskedOnceInTheProcessAndItsRegionsServe)
 {
     AnsweringFiller filler(EINVAL);
