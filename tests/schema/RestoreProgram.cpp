@@ -2,7 +2,7 @@
 // it holds it open: it fills the database, or opens it, queries it, copies the files of a backup
 // onto the database's files in place (as cp and rsync --inplace do) and queries it again, printing
 // what each query found or the error that ended it.
-// Usage: restore_program fill <database> <customers>
+// Usage: restore_program fill <database> <customers> [<notes of each>]
 //        restore_program restore <database> <backup directory>
 #include <filesystem>
 #include <fstream>
@@ -17,14 +17,17 @@ oTessel tesselApplication;
 
 namespace {
 
-// More customers, coded on from those there.
-void fill(d_Database &database, int count)
+// More customers, coded on from those there, with the notes given.
+void fill(d_Database &database, int count, const char *notes)
 {
     d_Transaction transaction;
     transaction.begin();
     d_ULong first = d_Extent<Customer>(&database).cardinality();
-    for (d_ULong code = first; code < first + d_ULong(count); ++code)
-        (new (&database, "Customer") Customer)->code = code;
+    for (d_ULong code = first; code < first + d_ULong(count); ++code) {
+        Customer *customer = new (&database, "Customer") Customer;
+        customer->code = code;
+        customer->notes = notes;
+    }
     transaction.commit();
 }
 
@@ -75,7 +78,7 @@ int main(int argc, char **argv)
         d_Database database;
         database.open(argv[2]);
         if (std::string(argv[1]) == "fill") {
-            fill(database, std::stoi(argv[3]));
+            fill(database, std::stoi(argv[3]), argc > 4 ? argv[4] : "");
             return 0;
         }
         query(database);

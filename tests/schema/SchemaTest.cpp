@@ -164,15 +164,17 @@ TEST_F(SchemaPrograms, AnObjectTakenForAnotherClassIsRefusedNamingBothClasses)
 }
 
 // A backup copied onto the files of a database that a program holds open, as cp or rsync --inplace
-// does, smaller or larger than the files the program mapped: the files keep their identity, and
-// the program's next query finds that they are not the ones it opened any more.
+// does, smaller or larger than the files the program mapped, or of as many customers with a
+// shorter data file: the files keep their identity, and the program's next query finds that they
+// are not the ones it opened any more, where reading the cut files would end it with a signal.
 TEST_F(SchemaPrograms, AQueryOnFilesReplacedUnderTheProgramSaysSo)
 {
     const std::string replaced = ": d_Error 3100 Cannot open the database <held/business>: its files were replaced "
                                  "while it was open\n";
     const struct {
         int backup, held;
-    } cases[] = {{3, 2003}, {2003, 3}};
+        const char *heldNotes;
+    } cases[] = {{3, 2003, ""}, {2003, 3, ""}, {2003, 2003, "notes that make the held data file the longer"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.backup) + " customers over " + std::to_string(c.held));
         std::filesystem::remove_all(dir.file("backup"));
@@ -180,7 +182,7 @@ TEST_F(SchemaPrograms, AQueryOnFilesReplacedUnderTheProgramSaysSo)
         compile(BUSINESS_ODL, "backup/business");
         EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "backup/business", std::to_string(c.backup)}).output, "");
         compile(BUSINESS_ODL, "held/business");
-        EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "held/business", std::to_string(c.held)}).output, "");
+        EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "held/business", std::to_string(c.held), c.heldNotes}).output, "");
         ChildRun restored = run(RESTORE_PROGRAM, {"restore", "held/business", "backup"});
         EXPECT_EQ(restored.exitStatus, 0);
         EXPECT_EQ(restored.output, "count " + std::to_string(c.held) + "\nselect 0 1\nfirst 1\n" + "count" + replaced +
