@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -153,61 +151,28 @@ TEST_F(Samples, EveryProgramReportsAMissingDatabaseAndEndsWithZero)
         EXPECT_EQ(run(c.sample), c.output) << c.sample;
 }
 
-// A process of its own that holds the database open, as another program would, until the end of
-// the scope; held says whether it opened it.
-class HeldDatabase {
-public:
-    explicit HeldDatabase(const std::string &path)
-    {
-        int ready[2];
-        // Closed on exec: the programs run meanwhile must not keep the holder waiting.
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
-            return;
-        std::cout.flush();
-        std::fflush(nullptr);
-        holder = fork();
-        if (holder == 0) {
-            char opened = 0;
-            oTessel::init();
-            try {
-                d_Database database;
-                database.open(path.c_str());
-                opened = 1;
-            } catch (const d_Error &) {
-            }
-            close(release[1]);
-            if (write(ready[1], &opened, 1) == 1)
-                while (read(release[0], &opened, 1) > 0) {
-                }
-            oTessel::deinit();
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
+// A process of its own that holds the database open, as another program would, until it is let
+// go; its byte says whether it opened it.
+std::unique_ptr<ReadyChild> holderOf(const std::string &path)
+{
+    return std::make_unique<ReadyChild>([&](int ready) {
+        oTessel::init();
         char opened = 0;
-        held = holder > 0 && read(ready[0], &opened, 1) == 1 && opened == 1;
-        close(ready[0]);
-    }
-    ~HeldDatabase()
-    {
-        close(release[1]);
-        if (holder > 0)
-            waitpid(holder, nullptr, 0);
-    }
-    HeldDatabase(const HeldDatabase &) = delete;
-    HeldDatabase &operator=(const HeldDatabase &) = delete;
-
-    bool held = false;
-
-private:
-    int release[2] = {-1, -1};
-    pid_t holder = -1;
-};
+        try {
+            // Held until the child ends.
+            (new d_Database)->open(path.c_str());
+            opened = 1;
+        } catch (const d_Error &) {
+        }
+        if (write(ready, &opened, 1) != 1)
+            _exit(1);
+    });
+}
 
 TEST_F(Samples, AProgramRefusedItsDatabaseSaysWhy)
 {
     const std::string catalogue = dir.file("database/business.rdd");
-    std::unique_ptr<HeldDatabase> holder;
+    std::unique_ptr<ReadyChild> holder;
     const struct {
         const char *what;
         std::function<void()> arrange;
@@ -216,8 +181,8 @@ TEST_F(Samples, AProgramRefusedItsDatabaseSaysWhy)
     } cases[] = {
         {"held by another process",
          [&] {
-             holder.reset(new HeldDatabase(dir.file("database/business")));
-             ASSERT_TRUE(holder->held);
+             holder = holderOf(dir.file("database/business"));
+             ASSERT_EQ(holder->readyByte(), 1);
          },
          false, "the database is open in another program"},
         {"a catalogue of garbage",

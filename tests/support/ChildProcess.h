@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,65 @@ inline ChildRun runInChild(const std::function<void()> &body)
         run.exitStatus = WEXITSTATUS(status);
     return run;
 }
+
+// A child that tells this process when it is ready, by the byte it writes: a program holding a
+// database open, a commit about to start. After its body the child waits until this process lets
+// it go (wait, or the end of the scope); this process may kill it before.
+class ReadyChild {
+public:
+    // The body gets the descriptor to write its byte to.
+    explicit ReadyChild(const std::function<void(int ready)> &body)
+    {
+        int ready[2];
+        // Closed on exec: the programs run meanwhile must not keep the child waiting.
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+            return;
+        std::cout.flush();
+        std::fflush(nullptr);
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            body(ready[1]);
+            char byte;
+            while (read(release[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char byte;
+        if (child > 0 && read(ready[0], &byte, 1) == 1)
+            told = byte;
+        close(ready[0]);
+    }
+    ~ReadyChild() { wait(); }
+    ReadyChild(const ReadyChild &) = delete;
+    ReadyChild &operator=(const ReadyChild &) = delete;
+
+    // The byte the child wrote, or -1 when it ended (or could not start) without writing one.
+    int readyByte() const { return told; }
+    void kill()
+    {
+        if (child > 0)
+            ::kill(child, SIGKILL);
+    }
+    // Lets the child go and waits for its end.
+    void wait()
+    {
+        if (release[1] >= 0)
+            close(release[1]);
+        release[1] = -1;
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
+private:
+    int release[2] = {-1, -1};
+    pid_t child = -1;
+    int told = -1;
+};
 
 // Replaces the child by the program with the arguments (argv[0] is the program's path), run in
 // the directory; ends the child with 127 when that fails.

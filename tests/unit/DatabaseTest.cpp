@@ -4,10 +4,8 @@
 #include <fstream>
 #include <string>
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ChildProcess.h"
 #endif
-
 #include "ShopSchema.h"
 #include "oSchema.h"
 #include "oStorage.h"
@@ -359,10 +357,7 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
     createShopDatabase(path);
 
     for (int process = 0; process < 3; ++process) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int status = 1;
+        ChildRun child = runInChild([&] {
             oTessel::init();
             try {
                 d_Database database;
@@ -382,15 +377,12 @@ TEST(DatabaseProcesses, FilledAcrossTransactionsAndProcessesReadsBackAfterReopen
                     order->first = order->items.head->values[0];
                     transaction.commit();
                 }
-                status = 0;
             } catch (...) {
+                _exit(1);
             }
             oTessel::deinit();
-            _exit(status);
-        }
-        int status = -1;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << process;
+        });
+        ASSERT_EQ(child.exitStatus, 0) << "process " << process;
     }
 
     oTessel::init();

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -166,25 +165,14 @@ TEST_F(InterruptedCommit, KilledBeforeAnyRecordTheDatabaseStillReads)
 // and kills it. Answers how long the child ran from then on, in microseconds.
 long commitInChild(const std::string &path, long delay)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        commitMuch(path, channel[1]);
-    }
-    ::close(channel[1]);
-    char ready;
-    bool started = ::read(channel[0], &ready, 1) == 1;
-    ::close(channel[0]);
+    ReadyChild child([&](int ready) { commitMuch(path, ready); });
+    bool started = child.readyByte() >= 0;
     auto start = std::chrono::steady_clock::now();
     if (started && delay >= 0) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        ::kill(child, SIGKILL);
+        child.kill();
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.wait();
     auto ran = std::chrono::steady_clock::now() - start;
     return started ? long(std::chrono::duration_cast<std::chrono::microseconds>(ran).count()) : -1;
 }
