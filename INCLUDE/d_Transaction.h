@@ -294,10 +294,15 @@ private:
     // (revisit), or objects were deleted whose names are still bound.
     bool revisitNeeded;
     bool deletionsListed;
-    // The transaction whose commit's first pass runs, if any, and whether a trigger destroyed it:
-    // one pass runs at a time, as commits of other transactions are refused meanwhile.
-    static d_Transaction *runningPass;
-    static bool runningPassEnded;
+    // The first pass of a commit while it runs: its transaction, null once a trigger destroyed it
+    // (ended tells). One pass runs at a time, as commits of other transactions are refused meanwhile.
+    struct RunningPass {
+        d_Transaction *transaction;
+        bool ended;
+    };
+    static RunningPass *runningPass;
+    // Whether a trigger destroyed the transaction of the pass that runs.
+    static bool passEnded() { return runningPass->ended; }
     // Tests set lastGeneration through this class, to reach the generations a long-running program
     // reaches; the engine defines it nowhere.
     friend struct d_TransactionGenerations;

@@ -107,8 +107,7 @@
 
 uint64_t d_Transaction::lastGeneration = 0;
 d_Transaction *d_Transaction::firstUnfinished = nullptr;
-d_Transaction *d_Transaction::runningPass = nullptr;
-bool d_Transaction::runningPassEnded = false;
+d_Transaction::RunningPass *d_Transaction::runningPass = nullptr;
 
 namespace {
 
@@ -135,22 +134,6 @@ d_Error passError(const char *reason)
     return error;
 }
 
-// Names the transaction whose commit's first pass runs, for as long as it runs; the pass ends
-// whichever way it leaves.
-class PassRun {
-public:
-    PassRun(d_Transaction *&running, bool &ended, d_Transaction *transaction) : running(running)
-    {
-        running = transaction;
-        ended = false;
-    }
-    ~PassRun() { running = nullptr; }
-    PassRun(const PassRun &) = delete;
-    PassRun &operator=(const PassRun &) = delete;
-
-private:
-    d_Transaction *&running;
-};
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -384,8 +367,8 @@ void d_Transaction::handOver(d_Object *block, size_t size, int32_t objectState, 
 d_Transaction::~d_Transaction()
 {
     // The pass that a trigger destroys the transaction in touches nothing of it any more.
-    if (runningPass == this)
-        runningPassEnded = true;
+    if (runningPass && runningPass->transaction == this)
+        *runningPass = RunningPass{nullptr, true};
     if (state != closed)
         end();
 }
@@ -501,11 +484,11 @@ void d_Transaction::writeObjects()
                     visit(i, reserved);
         } while (revisitNeeded || deletionsListed);
     } catch (const std::bad_alloc &) {
-        if (!runningPassEnded)
+        if (!passEnded())
             keepWritten();
         throw d_Error(3300);
     } catch (...) {
-        if (!runningPassEnded)
+        if (!passEnded())
             keepWritten();
         throw;
     }
@@ -535,7 +518,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
             unindex(object, position);
             objects.at(position) = nullptr;
             delete object;
-            if (runningPassEnded)
+            if (passEnded())
                 throw passError("a destructor destroyed the transaction whose commit ran it");
             return;
         }
@@ -563,7 +546,7 @@ void d_Transaction::runTrigger(d_Object *object)
         return;
     bool isNew = object->state == d_Object::created;
     bool agreed = isNew ? object->d_afterNew() : object->d_afterUpdate();
-    if (runningPassEnded)
+    if (passEnded())
         throw passError("a trigger destroyed the transaction whose commit ran it");
     if (!agreed)
         throw d_Error(isNew ? 3500 : 3502);
@@ -667,23 +650,25 @@ void d_Transaction::updateCache()
 
 void d_Transaction::commit()
 {
-    if (runningPass && runningPass != this)
+    if (runningPass && runningPass->transaction != this)
         throw passError("another transaction's commit is running its triggers");
     if (state != open && !(state == committing && commitFailed))
         return;
     state = committing;
     commitFailed = false;
     if (objects.getCount() > 0) {
-        {
-            PassRun pass(runningPass, runningPassEnded, this);
-            try {
-                writeObjects();
-            } catch (...) {
-                if (!runningPassEnded)
-                    commitFailed = true;
-                throw;
-            }
+        // The pass is known while it runs, whichever way it leaves.
+        RunningPass pass{this, false};
+        runningPass = &pass;
+        try {
+            writeObjects();
+        } catch (...) {
+            runningPass = nullptr;
+            if (!pass.ended)
+                commitFailed = true;
+            throw;
         }
+        runningPass = nullptr;
         updateCache();
         destroyObjects();
     }
@@ -694,7 +679,7 @@ void d_Transaction::commit()
 
 void d_Transaction::abort()
 {
-    if (runningPass == this)
+    if (runningPass && runningPass->transaction == this)
         throw passError("a trigger cannot end the transaction whose commit runs it");
     end();
 }
@@ -719,6 +704,9 @@ void d_Transaction::destroyObjects()
         uint32_t last = objects.getCount() - 1;
         d_Object *object = objects[last];
         unlist(last);
+        // A first pass that a trigger ended by destroying the transaction leaves null entries.
+        if (!object)
+            continue;
         // Asked of the index alone, which a lookup would fill with the rest of the list.
         assert(index.find(object->oid) != object);
         delete object;

@@ -297,8 +297,8 @@ template <class T> void changeCode(d_Ref<T> customer, d_ULong code)
     customer->code = code;
 }
 
-// A new customer 20 is made, then customers 1 and 2 (and 3 when asked) are changed, in one
-// transaction and in that order; customer 2's d_afterUpdate does what the scenario asks, after
+// Customer 0 is read, a new customer 20 is made, then customers 1 and 2 (and 3 when asked) are
+// changed, in one transaction and in that order; customer 2's d_afterUpdate does what the scenario asks, after
 // customers 20 and 1 were written. The transaction lives on the heap, for a trigger that
 // destroys it.
 d_Transaction *committing = nullptr;
@@ -308,6 +308,9 @@ void changedBeforeATrigger(const std::function<void()> &action, bool third = fal
 {
     committing = new d_Transaction;
     committing->begin();
+    // Read only: the commit destroys it before it runs the trigger.
+    d_Ref<Customer> read = customerOf(0);
+    read->age = read->age;
     madeFirst = newCustomer(20);
     for (d_ULong code = 1; code <= (third ? 3 : 2); ++code) {
         if (code == 2)
