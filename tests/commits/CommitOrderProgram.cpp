@@ -350,6 +350,12 @@ void renameWritten()
     });
 }
 
+// The trigger deletes its own customer, read by its old code: the record still has it.
+void deleteOwn()
+{
+    changedBeforeATrigger([] { customerOf(2).delete_object(); });
+}
+
 void abortCommitting()
 {
     changedBeforeATrigger([] { committing->abort(); });
@@ -479,6 +485,7 @@ int main(int argc, char **argv)
         {"delete-unread", deleteUnread},
         {"trigger-deletes-a-written-object", deleteWritten},
         {"trigger-renames-a-written-object", renameWritten},
+        {"trigger-deletes-its-own-object", deleteOwn},
         {"trigger-aborts-its-commit", abortCommitting},
         {"trigger-destroys-its-transaction", destroyCommitting},
         {"trigger-commits-another-transaction", commitAnotherInATrigger},

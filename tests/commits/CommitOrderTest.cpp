@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
     Scenario{"trigger-renames-a-written-object",
              "commit: committed\n"
              "customers: 0 11(renamed) 12 3 4 5 6 7 8 9(nine) 20(new renamed)\n"},
+    // Dealt with by the state its trigger leaves it in.
+    Scenario{"trigger-deletes-its-own-object",
+             "commit: committed\n"
+             "customers: 0 11 3 4 5 6 7 8 9(nine) 20\n"},
     Scenario{"trigger-aborts-its-commit",
              "commit: d_Error 3600 Error on transaction commit: a trigger cannot end the transaction whose commit "
              "runs it\n"
