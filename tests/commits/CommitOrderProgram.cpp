@@ -8,7 +8,6 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include "ProgramMain.h"
@@ -44,14 +43,6 @@ void room()
 {
     rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-void commit(const std::string &name, d_Transaction &transaction)
-{
-    step(name, [&] {
-        transaction.commit();
-        std::cout << name << ": committed\n";
-    });
 }
 
 Customer *newCustomer(d_ULong code, const char *name = "")
@@ -116,7 +107,7 @@ void newAfterFailedCommit()
     three.delete_object();
     newCustomers(100);
     diskFull();
-    commit("full disk", transaction);
+    commitStep("full disk", transaction);
     room();
     step("new after the failure", [] {
         d_Ref<Customer> made = new (&database, "Customer") Customer;
@@ -126,7 +117,7 @@ void newAfterFailedCommit()
         d_Ref<Customer> reached(built);
         std::cout << "reached through the pointer's reference: " << reached->code << "\n";
     });
-    commit("again", transaction);
+    commitStep("again", transaction);
 }
 
 // Makes customer 51 when it is written, by then after customer 3's slot was freed.
@@ -151,7 +142,7 @@ void newInATriggerAfterAFree()
     Founding *founding = new (&database, "Customer") Founding;
     founding->code = 50;
     founding->name = "fifty";
-    commit("founding", transaction);
+    commitStep("founding", transaction);
 }
 
 // T1's failed commit wrote customer 1000; T2 deletes it, T3 makes customer 5000 in its slot, and
@@ -163,17 +154,17 @@ void retryOverATakenSlot()
     newCustomer(1000, "thousand");
     newCustomers(2000);
     diskFull();
-    commit("first, full disk", first);
+    commitStep("first, full disk", first);
     room();
     d_Transaction second;
     second.begin();
     customerOf(1000).delete_object();
-    commit("second", second);
+    commitStep("second", second);
     d_Transaction third;
     third.begin();
     newCustomer(5000, "five thousand");
-    commit("third", third);
-    commit("first again", first);
+    commitStep("third", third);
+    commitStep("first again", first);
     first.abort();
 }
 
@@ -192,19 +183,19 @@ void changeOverAFreedSlot(bool taking)
     d_Transaction second;
     second.begin();
     customerOf(3).delete_object();
-    commit("second", second);
+    commitStep("second", second);
     if (taking) {
         d_Transaction third;
         third.begin();
         newCustomer(6000, "six thousand");
-        commit("third", third);
+        commitStep("third", third);
     }
-    commit("first", first);
+    commitStep("first", first);
     first.abort();
     d_Transaction last;
     last.begin();
     newCustomer(7000, "seven thousand");
-    commit("last", last);
+    commitStep("last", last);
 }
 
 // Both transactions change, or both delete, customer 3; T2 commits first, a T3 takes a freed slot,
@@ -225,18 +216,18 @@ void bothOnOneObject(bool deleting)
         theirs->code = 334;
         theirs->name = "theirs";
     }
-    commit("second", second);
+    commitStep("second", second);
     d_Transaction third;
     third.begin();
     newCustomer(6000, "six thousand");
-    commit("third", third);
+    commitStep("third", third);
     if (deleting) {
         mine.delete_object();
     } else {
         mine->code = 333;
         mine->name = "mine";
     }
-    commit("first", first);
+    commitStep("first", first);
 }
 
 class RefusingCustomer : public Customer {
@@ -265,7 +256,7 @@ void deleteUnread()
     d_Ref<Customer>().delete_object();
     step("refusing", [] { d_Ref<RefusingCustomer>(customerOf(7)).delete_object(); });
     step("untyped", [] { database.lookup_object("nine").delete_object(); });
-    commit("deleting", transaction);
+    commitStep("deleting", transaction);
 }
 
 // Runs what the scenario asks when it is written: in its d_afterUpdate, or in its d_onDelete.
@@ -377,7 +368,7 @@ void commitAnotherInATrigger()
             d_Transaction own;
             own.begin();
             customerOf(13).delete_object();
-            commit("own", own);
+            commitStep("own", own);
         },
         true);
 }
@@ -395,14 +386,14 @@ void newAfterAnotherFailedCommit()
     first.begin();
     d_Ref<Customer> three = customerOf(3);
     three->age = three->age;
-    commit("second", second);
+    commitStep("second", second);
     step("new", [] {
         d_Ref<Customer> made = new (&database, "Customer") Customer;
         made->code = 77;
         made->name = "seventy-seven";
         std::cout << "new: " << made->code << "\n";
     });
-    commit("first", first);
+    commitStep("first", first);
     second.abort();
 }
 
@@ -417,7 +408,7 @@ void cascadeToItself(bool agrees)
         twin->mark_modified();
         twin->name = "twin";
     }
-    commit("naming", naming);
+    commitStep("naming", naming);
     d_Transaction transaction;
     transaction.begin();
     Acting::agrees = agrees;
@@ -430,7 +421,7 @@ void cascadeToItself(bool agrees)
     };
     step("cascade", [] { d_Ref<Acting>(customerOf(4)).delete_object(); });
     Acting::onDelete = nullptr;
-    commit("deleting", transaction);
+    commitStep("deleting", transaction);
 }
 
 // Reads customer 9 through a reference kept from an earlier transaction.
@@ -442,7 +433,7 @@ void readKept(const char *name, const d_Ref<Customer> &kept)
         d_ULong code = kept->code;
         std::cout << name << ": " << code << "\n";
     });
-    commit(name, reading);
+    commitStep(name, reading);
 }
 
 // The named customer 9 is deleted; a new customer takes its slot, and the name is looked up. A
@@ -454,12 +445,12 @@ void nameOfADeletedObject()
     d_Ref<Customer> kept(database.lookup_object("nine"));
     kept->age = kept->age;
     d_Ref<Customer>(kept).delete_object();
-    commit("deleting", deleting);
+    commitStep("deleting", deleting);
     readKept("kept", kept);
     d_Transaction taking;
     taking.begin();
     newCustomer(99, "taker");
-    commit("taking", taking);
+    commitStep("taking", taking);
     readKept("kept after", kept);
     d_Transaction looking;
     looking.begin();
@@ -467,14 +458,14 @@ void nameOfADeletedObject()
         d_Ref<Customer> named(database.lookup_object("nine"));
         std::cout << "lookup: " << named->code << "\n";
     });
-    commit("looking", looking);
+    commitStep("looking", looking);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::map<std::string, std::function<void()>> scenarios = {
+    const Scenarios scenarios = {
         {"new-after-failed-commit", newAfterFailedCommit},
         {"new-in-a-trigger-after-a-free", newInATriggerAfterAFree},
         {"retry-over-a-taken-slot", retryOverATakenSlot},
@@ -494,14 +485,12 @@ int main(int argc, char **argv)
         {"refused-cascade-to-itself", [] { cascadeToItself(false); }},
         {"name-of-a-deleted-object", nameOfADeletedObject},
     };
-    if (argc < 3 || !scenarios.count(argv[1]))
-        return 2;
-    databasePath = argv[2];
-    step("scenario", [&] {
-        database.open(argv[2]);
-        fill();
-        scenarios.at(argv[1])();
-        report();
-    });
-    return 0;
+    return scenarioMain(
+        argc, argv, scenarios,
+        [](const char *path) {
+            databasePath = path;
+            database.open(path);
+            fill();
+        },
+        report);
 }

@@ -1,28 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "ScenarioTest.h"
 
 namespace {
-
-struct Scenario {
-    const char *name;
-    const char *output;
-};
 
 class CommitOrder : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(CommitOrder, EachCommitWritesWhatItsTransactionAskedAndNothingOfAnother)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("database"));
-    ASSERT_EQ(runProgram(TESSELC_PATH, {BUSINESS_ODL, "database/business"}, dir.path()).exitStatus, 0);
-    ChildRun run = runProgram(COMMIT_ORDER, {GetParam().name, "database/business"}, dir.path());
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, GetParam().output);
+    expectScenario(GetParam());
 }
 
 // The refusal of a commit that would write an object whose slot another transaction freed.
@@ -128,12 +112,6 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "lookup: d_Error 1005 Element not found\n"
              "looking: committed\n"
              "customers: 0 1 2 3 4 5 6 7 8 99(taker)\n"}),
-    [](const ::testing::TestParamInfo<Scenario> &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    scenarioTestName);
 
 } // namespace

@@ -2,9 +2,7 @@
 // customer, adding to an invoice's products, or committing. Each scenario starts from a committed
 // customer (code 1, notes "short"), prints how each of its steps ended and then what the database
 // holds. `memory_refusal <scenario> <database>`; status 2 for an unknown scenario.
-#include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include "ProgramMain.h"
@@ -37,14 +35,6 @@ Customer *newCustomer(d_ULong code)
     return customer;
 }
 
-void commit(const std::string &name, d_Transaction &transaction)
-{
-    step(name, [&] {
-        transaction.commit();
-        std::cout << name << ": committed\n";
-    });
-}
-
 // "customers:" and the code and notes of each stored customer, in slot order.
 void report()
 {
@@ -68,7 +58,7 @@ void changeNotes(Customer *customer, d_Transaction &transaction)
     step("assign string", [&] { customer->notes = d_String(cLongNotes.c_str()); });
     step("append", [&] { customer->notes += cLongNotes.c_str(); });
     giveMemory();
-    commit("commit", transaction);
+    commitStep("commit", transaction);
 }
 
 void changeNew()
@@ -98,7 +88,7 @@ void addProduct()
     refuseMemory();
     step("insert", [&] { invoice->products.insert_element(product); });
     giveMemory();
-    commit("commit", transaction);
+    commitStep("commit", transaction);
 }
 
 // The commit that finds no memory is run again once there is.
@@ -112,31 +102,29 @@ void commitWithout()
     loaded->mark_modified();
     loaded->code = 10;
     refuseMemory();
-    commit("commit", transaction);
+    commitStep("commit", transaction);
     giveMemory();
-    commit("again", transaction);
+    commitStep("again", transaction);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::map<std::string, std::function<void()>> scenarios = {
+    const Scenarios scenarios = {
         {"change-new", changeNew},
         {"change-loaded", changeLoaded},
         {"add-product", addProduct},
         {"commit", commitWithout},
     };
-    if (argc < 3 || !scenarios.count(argv[1]))
-        return 2;
-    step("scenario", [&] {
-        database.open(argv[2]);
-        d_Transaction transaction;
-        transaction.begin();
-        newCustomer(1);
-        transaction.commit();
-        scenarios.at(argv[1])();
-        report();
-    });
-    return 0;
+    return scenarioMain(
+        argc, argv, scenarios,
+        [](const char *path) {
+            database.open(path);
+            d_Transaction transaction;
+            transaction.begin();
+            newCustomer(1);
+            transaction.commit();
+        },
+        report);
 }

@@ -1,28 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "ScenarioTest.h"
 
 namespace {
-
-struct Scenario {
-    const char *name;
-    const char *output;
-};
 
 class MemoryRefusal : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(MemoryRefusal, EveryChangeThatFindsNoMemoryRaisesItAndNothingElseIsStored)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("database"));
-    ASSERT_EQ(runProgram(TESSELC_PATH, {BUSINESS_ODL, "database/business"}, dir.path()).exitStatus, 0);
-    ChildRun run = runProgram(MEMORY_REFUSAL, {GetParam().name, "database/business"}, dir.path());
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.output, GetParam().output);
+    expectScenario(GetParam());
 }
 
 #define NO_MEMORY "d_Error 3300 Cannot allocate memory\n"
@@ -48,12 +32,6 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, MemoryRefusal, ::testing::Values(
              "commit: " NO_MEMORY
              "again: committed\n"
              "customers: 10(short) 2(short)\n"}),
-    [](const ::testing::TestParamInfo<Scenario> &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    scenarioTestName);
 
 } // namespace

@@ -22,6 +22,33 @@ inline void step(const std::string &name, const std::function<void()> &body)
     }
 }
 
+// Commits the transaction as the step of that name: "<name>: committed", or the error.
+inline void commitStep(const std::string &name, d_Transaction &transaction)
+{
+    step(name, [&] {
+        transaction.commit();
+        std::cout << name << ": committed\n";
+    });
+}
+
+typedef std::map<std::string, std::function<void()>> Scenarios;
+
+// `<program> <scenario> <database>`: start gets the database's path (to open and fill it), then the
+// scenario runs, then end (to report what the database holds); an error that ends them is printed
+// as the step "scenario". Status 2 for an unknown scenario or too few arguments.
+inline int scenarioMain(int argc, char **argv, const Scenarios &scenarios,
+                        const std::function<void(const char *path)> &start, const std::function<void()> &end)
+{
+    if (argc < 3 || !scenarios.count(argv[1]))
+        return 2;
+    step("scenario", [&] {
+        start(argv[2]);
+        scenarios.at(argv[1])();
+        end();
+    });
+    return 0;
+}
+
 // An action takes the open database and the arguments behind its path.
 typedef std::function<void(d_Database &, const std::vector<std::string> &)> ProgramAction;
 
