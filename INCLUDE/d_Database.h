@@ -61,8 +61,8 @@ public:
     // 1005 when the name is not bound.
     d_Ref_Any lookup_object(const char *name);
     // Unbinds every name that the dictionary of the storage binds to one of the objects (their
-    // identifiers sorted): what a commit does for the objects it deletes, so that a name never
-    // answers the object that takes the slot later.
+    // identifiers sorted, of any storage): what a commit does for the objects it deletes, so that a
+    // name never answers the object that takes the slot later.
     static void unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects);
 
     d_Ref<d_Dictionary<d_String, d_Ref_Any>> names;

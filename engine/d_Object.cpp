@@ -12,6 +12,7 @@
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oRecordPlan.h"
+#include "oScopedValue.h"
 #include "oStorage.h"
 
 namespace {
@@ -55,8 +56,9 @@ uint32_t d_Object::partSize()
 }
 
 d_Object::d_Object()
-    : state(created), slotLost(false), beingDeleted(false), passMarks(0), transaction(oObjectManager::activeTransaction), image(nullptr),
-      description(nullptr), outTrans(false), pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
+    : state(created), slotLost(false), beingDeleted(false), passMarks(0),
+      transaction(oObjectManager::activeTransaction), image(nullptr), description(nullptr), outTrans(false),
+      pinned(oObjectManager::cachePolicy == oObjectManager::pinNewObjects)
 {
     if (this == refusedBlock) {
         // The persistent new found no class for this object: nothing may be built in the block,
@@ -230,15 +232,11 @@ void d_Object::markDeleted()
 {
     if (state == deleted || beingDeleted)
         return;
-    beingDeleted = true;
     bool agreed;
-    try {
+    {
+        oScopedValue<bool> deleting(beingDeleted, true);
         agreed = d_onDelete();
-    } catch (...) {
-        beingDeleted = false;
-        throw;
     }
-    beingDeleted = false;
     if (!agreed)
         throw d_Error(3503);
     if (!description) {

@@ -103,6 +103,7 @@
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
+#include "oScopedValue.h"
 #include "oStorage.h"
 
 uint64_t d_Transaction::lastGeneration = 0;
@@ -133,7 +134,6 @@ d_Error passError(const char *reason)
     error << ": " << reason;
     return error;
 }
-
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -349,8 +349,8 @@ d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
       lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), nextUnfinished(nullptr),
       previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), slotsLost(false),
-      revisitNeeded(false), deletionsListed(false), index(objects), indexedCount(0), duplicatesListed(false), indexStale(false), indexStarved(false),
-      starvedAtReleases(0), entriesWalked(0)
+      revisitNeeded(false), deletionsListed(false), index(objects), indexedCount(0), duplicatesListed(false),
+      indexStale(false), indexStarved(false), starvedAtReleases(0), entriesWalked(0)
 {
 }
 
@@ -561,22 +561,13 @@ void d_Transaction::unbindDeletedNames()
     for (uint32_t i = 0; i < objects.getCount(); ++i)
         if (objects[i] && objects[i]->state == d_Object::deleted && !objects[i]->slotLost)
             deleted.push_back(objects[i]->oid);
+    // Sorted, the identifiers of one storage stand together: its dictionary is walked once.
     std::sort(deleted.begin(), deleted.end());
     // The dictionaries are loaded into this transaction, which writes them, whichever is active.
-    d_Transaction *active = oObjectManager::activeTransaction;
-    oObjectManager::activeTransaction = this;
-    try {
-        for (auto first = deleted.begin(); first != deleted.end();) {
-            auto last = std::find_if(first, deleted.end(),
-                                     [&](const oObjectId &oid) { return oid.storageId != first->storageId; });
-            d_Database::unbindNames(first->storageId, std::vector<oObjectId>(first, last));
-            first = last;
-        }
-    } catch (...) {
-        oObjectManager::activeTransaction = active;
-        throw;
-    }
-    oObjectManager::activeTransaction = active;
+    oScopedValue<d_Transaction *> active(oObjectManager::activeTransaction, this);
+    for (size_t i = 0; i < deleted.size(); ++i)
+        if (i == 0 || deleted[i].storageId != deleted[i - 1].storageId)
+            d_Database::unbindNames(deleted[i].storageId, deleted);
 }
 
 void d_Transaction::keepWritten()
@@ -657,18 +648,18 @@ void d_Transaction::commit()
     state = committing;
     commitFailed = false;
     if (objects.getCount() > 0) {
-        // The pass is known while it runs, whichever way it leaves.
-        RunningPass pass{this, false};
-        runningPass = &pass;
-        try {
-            writeObjects();
-        } catch (...) {
-            runningPass = nullptr;
-            if (!pass.ended)
-                commitFailed = true;
-            throw;
+        {
+            // The pass is known while it runs, whichever way it leaves.
+            RunningPass pass{this, false};
+            oScopedValue<RunningPass *> running(runningPass, &pass);
+            try {
+                writeObjects();
+            } catch (...) {
+                if (!pass.ended)
+                    commitFailed = true;
+                throw;
+            }
         }
-        runningPass = nullptr;
         updateCache();
         destroyObjects();
     }

@@ -41,8 +41,10 @@ oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
     // The classes of a database of that name are registered already, opened by another path: this
     // one's, or another database's, whose classes would be taken for this one's.
     if (oDomain *registered = oInterfaceManager::searchDomain(name)) {
-        if (registered->storage && !oFileSystem::current().sameFile((path + ".rdd").c_str(),
-                                                                    (std::string(registered->storage->getName()) + ".rdd").c_str()))
+        oStorage *holder = registered->storage;
+        bool namesake = holder && !oFileSystem::current().sameFile((path + ".rdd").c_str(),
+                                                                  (std::string(holder->getName()) + ".rdd").c_str());
+        if (namesake)
             oFileSystem::noteFailure("Another database of that name is open in this program", nullptr,
                                      oFileSystem::namesakeHeldHere);
         else

@@ -47,7 +47,7 @@ const std::set<std::string> cEngineNames = {
     "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",
     "oQuery",        "oQueryCollector", "oQueryVisitor", "oRecordPlan",     "oRecordView",    "oRefRecord",
     "oRefSeg",       "oRefSegInfo",   "oSQLLanguage",    "oSQLQuery",       "oSchemaKey",     "oSchemaKeyOf",
-    "oSchemaManager", "oSegment",
+    "oSchemaManager", "oScopedValue", "oSegment",
     "oSegmentInfo",  "oSlabPool",     "oStorage",        "oStreamable",     "oTessel",        "oWholeCopy",
     "operPrec",      "pClass",        "pDatabase",       "pProperty",
     // d_Object and oStreamable
