@@ -3,7 +3,7 @@
 #ifndef TESSDB_D_DATABASE_H
 #define TESSDB_D_DATABASE_H
 
-#include <vector>
+#include <string>
 
 #include "d_Dictionary.h"
 #include "d_Ref.h"
@@ -12,6 +12,7 @@
 
 class d_Project;
 class oDomain;
+class oNameTable;
 class oStorage;
 
 class TESSDB_API d_Database {
@@ -53,6 +54,12 @@ public:
     // A block for a new object of the class, listed with its identity and slot, with no
     // constructor run; null for an unknown class.
     d_Object *newObject(const char *className);
+    // The name operations see the names as the active transaction does: those its commit will
+    // write over the database's stored names. Each needs an open handle (1002) and an active
+    // transaction (1019); 1016 when the name dictionary is damaged before the name, 3300 without
+    // memory. A commit writes the transaction's names into the dictionary and takes the names of
+    // the objects it deletes away, before it frees their slots; a name bound to an object that
+    // another commit deleted meanwhile is not stored.
     // 1011 when the name is bound already.
     void set_object_name(const d_Ref_Any &reference, const char *name);
     // Moves the binding of oldName to newName (1011 when bound, 1005 when oldName is not); a null
@@ -60,10 +67,6 @@ public:
     void rename_object(const char *oldName, const char *newName);
     // 1005 when the name is not bound.
     d_Ref_Any lookup_object(const char *name);
-    // Unbinds every name that the dictionary of the storage binds to one of the objects (their
-    // identifiers sorted, of any storage): what a commit does for the objects it deletes, so that a
-    // name never answers the object that takes the slot later.
-    static void unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects);
 
     d_Ref<d_Dictionary<d_String, d_Ref_Any>> names;
     oStorage *storage;
@@ -71,8 +74,12 @@ public:
 private:
     // Undoes the opening or creation of the attached storage after a failure; the handle is closed.
     void abandon(bool created);
-    // The name dictionary of the open database: 1002 on a closed handle, 1016 when unreadable.
-    d_Dictionary<d_String, d_Ref_Any> *dictionary();
+    // The names of the open database: 1002 on a closed handle, 1019 without an active transaction.
+    oNameTable &nameTable() const;
+    // The object the name names for the active transaction: 1005 when unbound, 1016 when unknown.
+    oObjectId boundTo(const oNameTable &table, const std::string &name) const;
+    // 1011 when the name is bound for the active transaction, 1016 when unknown.
+    void refuseBound(const oNameTable &table, const std::string &name) const;
 };
 
 #endif

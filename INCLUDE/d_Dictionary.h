@@ -29,6 +29,10 @@ public:
     d_Iterator<Pair> position;
 
 private:
+    friend class oNameStore;
+    // Appends the pair, or gives the pair at position the value: 3300 when there is no memory for
+    // the pair. The caller knows whether the key is bound.
+    void store(const K &key, const V &value, bool replacing);
     static bool sameKey(const d_String &a, const d_String &b) { return std::strcmp(a.c_str(), b.c_str()) == 0; }
     template <class Other> static bool sameKey(const Other &a, const Other &b) { return a == b; }
 };
@@ -57,6 +61,11 @@ template <class K, class V> V d_Dictionary<K, V>::lookup(const K &key)
 
 template <class K, class V> void d_Dictionary<K, V>::bind(const K &key, const V &value)
 {
+    store(key, value, contains_key(key));
+}
+
+template <class K, class V> void d_Dictionary<K, V>::store(const K &key, const V &value, bool replacing)
+{
     oDomain *domain = this->database ? oObjectManager::domainOfStorage(this->oid.storageId) : nullptr;
     // 3300 when there is no memory for the key's text, before the pair owns anything.
     Pair pair(key, value, nullptr, nullptr);
@@ -64,7 +73,7 @@ template <class K, class V> void d_Dictionary<K, V>::bind(const K &key, const V 
         pair.keyDynaObject = new oDynaObject(typeid(K).name(), domain);
         pair.valueDynaObject = new oDynaObject(typeid(V).name(), domain);
         // The stored pair takes over the new descriptors; the key text is copied.
-        if (contains_key(key))
+        if (replacing)
             position.replace_element(pair);
         else
             this->insert_element(pair);

@@ -11,6 +11,7 @@
 #include "oObjectId.h"
 
 class oInterface;
+class oStorage;
 
 class TESSDB_API d_Transaction {
 public:
@@ -70,11 +71,6 @@ public:
     // its transaction lists, so that each identifier names one object; while this answers true,
     // the transaction's new objects take new slots (oObjectManager::reserveSlot).
     bool listsFreedSlots() const { return slotsLost || freed.getCount() > 0; }
-    // A listed object changed after the running commit had dealt with it (d_Object::passDone):
-    // the commit visits it again.
-    void revisit(d_Object *object);
-    // A listed object was marked deleted: the commit frees its slot and unbinds its names.
-    void objectDeleted(d_Object *object);
 
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: 64 bits never wrap round.
@@ -102,6 +98,41 @@ public:
     oInterface *lastNewDescription;
 
 private:
+    friend class d_Object;
+    friend class oNameStore;
+
+    // A listed object changed after the running commit had dealt with it (d_Object::passDone):
+    // the commit visits it again.
+    void revisit(d_Object *object);
+    // A listed object was marked deleted: a commit that dealt with it already visits it again.
+    void objectDeleted(d_Object *object);
+    // Calls the trigger of an object with the object's transaction kept from ending under it:
+    // while it runs, abort() and commit() of that transaction raise `kind` (": a trigger cannot end
+    // the transaction that runs it"), and a transaction destroyed meanwhile leaves the object to
+    // this call, which destroys it once the trigger is left and raises `kind` with endedReason.
+    // `during` (a flag of the object, or null) is set while the trigger runs.
+    static bool callTrigger(d_Object *object, bool (d_Object::*trigger)(), d_Long kind, const char *endedReason,
+                            bool *during);
+    // A trigger that runs (callTrigger): the transaction of its object, null once destroyed.
+    struct RunningTrigger {
+        d_Transaction *transaction;
+        d_Object *object;
+        d_Long kind;
+        bool ended;
+        RunningTrigger *outer;
+    };
+    static RunningTrigger *runningTriggers;
+    // The innermost trigger that runs for an object of this transaction, or null.
+    const RunningTrigger *triggerRunning() const;
+    // Whether the object's trigger runs while the transaction was destroyed: the trigger's caller
+    // destroys it.
+    static bool leftToTrigger(const d_Object *object);
+
+    // A transaction of the engine's own, for work inside whatever the program runs (below).
+    class Scratch;
+    // Ends the transaction without writing and without settling the files, as a scratch does.
+    void endScratch();
+
     // The listed objects by identifier, so that a lookup needs no walk of the list: for each
     // class of each storage, a directory of pages by object number (object numbers are the dense
     // slot numbers of a class's table) as long as the table, and a map for numbers beyond any slot.
@@ -251,9 +282,11 @@ private:
     // Calls the new or modified object's after-trigger, once per run of the commit: 3500 or 3502
     // when it refuses, 3600 when it destroyed this transaction.
     void runTrigger(d_Object *object);
-    // Unbinds the names of the objects the commit deletes, in the name dictionary of each
-    // database they belong to.
-    void unbindDeletedNames();
+    // Whether a stored name names the deleted object: its slot is freed once the names are gone.
+    static bool namesStillBound(const d_Object *object);
+    // Writes the names the commit changes (its pending names, those of the objects it deletes)
+    // into each database's dictionary, then frees the slots that waited for it.
+    void writeNames();
     // Ends the transaction without writing: abort's work, also for the destructor.
     void end();
     // The object's slot was freed: every other unfinished transaction of the program that lists an
@@ -291,9 +324,10 @@ private:
     // Whether an object of this transaction lost its slot (loseSlot), so that commit looks for them.
     bool slotsLost;
     // Whether the running pass must walk the list again: an object it dealt with was changed
-    // (revisit), or objects were deleted whose names are still bound.
+    // (revisit).
     bool revisitNeeded;
-    bool deletionsListed;
+    // The deleted objects of the running walk whose slots wait until their names are written away.
+    std::vector<d_Object *> namedDeletions;
     // The first pass of a commit while it runs: its transaction, null once a trigger destroyed it
     // (ended tells). One pass runs at a time, as commits of other transactions are refused meanwhile.
     struct RunningPass {
@@ -319,6 +353,25 @@ private:
     mutable bool indexStarved;
     mutable uint64_t starvedAtReleases;
     mutable uint64_t entriesWalked;
+};
+
+// A transaction of the engine's own, for work inside whatever the program runs (reading and
+// writing the name dictionary): begun and active while it lives, it then destroys what it listed
+// without writing and hands the active transaction back.
+class d_Transaction::Scratch {
+public:
+    // 3300 when the transaction cannot be registered.
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    // Writes every new and modified object it lists into the storage, or none: 3300 without the
+    // memory for their images, 3600 when the disk refuses the room for them.
+    void writeWhole(oStorage *storage);
+
+private:
+    d_Transaction *former;
+    d_Transaction transaction;
 };
 
 #endif

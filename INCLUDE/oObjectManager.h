@@ -61,6 +61,15 @@ public:
     static bool newObject(d_Object *object);
     static bool updateObject(d_Object *object);
     static bool deleteObject(d_Object *object);
+    // The object's record made into the buffer, and the buffer stored as its record (the cached
+    // image dropped): the two halves of a write, for a caller that makes every image before it
+    // stores any. False when the object's storage is not found, the image lacks memory, or the
+    // storage refuses.
+    static bool imageOf(d_Object *object, d_Binary &record);
+    static bool storeImage(d_Object *object, const d_Binary &record, bool isNew);
+    // The bytes that storing an image of that length appends to the data file: none when the
+    // object's record is rewritten in place.
+    static uint32_t appendedLength(const d_Object *object, uint32_t length);
     // Fills the object from its record and offers the image to the cache.
     static bool loadObject(const oObjectId &oid, d_Object *object);
     // Grows the data files once for the images that writing the new and modified objects from
@@ -77,6 +86,8 @@ public:
     // Unregisters the transaction and every one registered after it; none stays active. The
     // storages settle.
     static void removeTransaction(d_Transaction *transaction);
+    // The same without settling the storages, for a transaction that ends inside another's work.
+    static void unregisterTransaction(d_Transaction *transaction);
     static bool addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent);
     static bool removeObjectCache(const oObjectId &oid);
     static uint32_t getCacheSize() { return cacheObjects.getSize(); }

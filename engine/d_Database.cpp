@@ -1,6 +1,8 @@
 #include "d_Database.h"
 
-#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
 
 #include "d_Project.h"
 #include "d_Transaction.h"
@@ -9,6 +11,7 @@
 #include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
+#include "oNameStore.h"
 #include "oObjectManager.h"
 #include "oSchemaManager.h"
 #include "oStorage.h"
@@ -68,6 +71,26 @@ const char *openingReason()
         break;
     }
     return oFileSystem::failure();
+}
+
+// A name as the table keeps it; 3300 without the memory for it.
+std::string keyOf(const char *name)
+{
+    try {
+        return std::string(name ? name : "");
+    } catch (const std::bad_alloc &) {
+        throw d_Error(3300);
+    }
+}
+
+// Makes a change of the transaction's pending names; 3300 without the memory for it.
+void changeName(const std::function<void()> &change)
+{
+    try {
+        change();
+    } catch (const std::bad_alloc &) {
+        throw d_Error(3300);
+    }
 }
 
 } // namespace
@@ -179,58 +202,66 @@ d_Object *d_Database::newObject(const char *className)
     return static_cast<d_Object *>(d_Object::operator new(cls->getRoundedSize(), this, className));
 }
 
-d_Dictionary<d_String, d_Ref_Any> *d_Database::dictionary()
+oNameTable &d_Database::nameTable() const
 {
     if (!storage)
         throw d_Error(1002);
-    d_Dictionary<d_String, d_Ref_Any> *found = names.ptr();
-    if (!found)
+    if (!oObjectManager::activeTransaction)
+        throw d_Error(1019);
+    return oNameStore::tableOf(storage);
+}
+
+oObjectId d_Database::boundTo(const oNameTable &table, const std::string &name) const
+{
+    oObjectId target;
+    switch (table.find(oObjectManager::activeTransaction, name, target)) {
+    case oNameTable::bound:
+        return target;
+    case oNameTable::unbound:
+        throw d_Error(1005);
+    case oNameTable::unknown:
+        break;
+    }
+    // The dictionary could be read only up to damage, beyond which the name may lie.
+    throw d_Error(1016);
+}
+
+void d_Database::refuseBound(const oNameTable &table, const std::string &name) const
+{
+    oObjectId target;
+    switch (table.find(oObjectManager::activeTransaction, name, target)) {
+    case oNameTable::bound:
+        throw d_Error(1011);
+    case oNameTable::unknown:
         throw d_Error(1016);
-    return found;
+    case oNameTable::unbound:
+        break;
+    }
 }
 
 void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 {
-    d_String key(name);
-    if (dictionary()->contains_key(key))
-        throw d_Error(1011);
-    dictionary()->bind(key, reference);
+    oNameTable &table = nameTable();
+    std::string key = keyOf(name);
+    refuseBound(table, key);
+    changeName([&] { table.bind(oObjectManager::activeTransaction, key, reference.oid); });
 }
 
 void d_Database::rename_object(const char *oldName, const char *newName)
 {
-    d_String oldKey(oldName);
+    oNameTable &table = nameTable();
+    std::string oldKey = keyOf(oldName);
     if (newName) {
-        d_String newKey(newName);
-        if (dictionary()->contains_key(newKey))
-            throw d_Error(1011);
-        d_Ref_Any bound = dictionary()->lookup(oldKey);
-        dictionary()->bind(newKey, bound);
+        std::string newKey = keyOf(newName);
+        refuseBound(table, newKey);
+        oObjectId bound = boundTo(table, oldKey);
+        changeName([&] { table.bind(oObjectManager::activeTransaction, newKey, bound); });
     }
-    dictionary()->unbind(oldKey);
+    changeName([&] { table.unbind(oObjectManager::activeTransaction, oldKey); });
 }
 
 d_Ref_Any d_Database::lookup_object(const char *name)
 {
-    return dictionary()->lookup(d_String(name));
-}
-
-void d_Database::unbindNames(uint8_t storageId, const std::vector<oObjectId> &objects)
-{
-    d_Ref<d_Dictionary<d_String, d_Ref_Any>> bound;
-    bound.setOid(1, storageId, cDictionaryClass, cDictionarySlot);
-    d_Dictionary<d_String, d_Ref_Any> *names = bound.ptr();
-    if (!names)
-        return;
-    d_Iterator<d_Association<d_String, d_Ref_Any>> &position = names->position;
-    position = names->create_iterator();
-    while (position.not_done()) {
-        // Read where the block holds the pair: a copy could find no memory for its key.
-        oCollBlock<d_Association<d_String, d_Ref_Any>> *block = position.block.cachedObject;
-        if (position.index < block->getCount() &&
-            std::binary_search(objects.begin(), objects.end(), block->values.at(position.index).value.oid))
-            position.remove_element();
-        else
-            position.advance(false);
-    }
+    const oNameTable &table = nameTable();
+    return d_Ref_Any(boundTo(table, keyOf(name)));
 }

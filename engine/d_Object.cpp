@@ -12,7 +12,6 @@
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oRecordPlan.h"
-#include "oScopedValue.h"
 #include "oStorage.h"
 
 namespace {
@@ -216,7 +215,8 @@ void d_Object::operator delete(void *block, char *)
 
 void d_Object::mark_modified()
 {
-    if (!d_beforeUpdate())
+    if (!d_Transaction::callTrigger(this, &d_Object::d_beforeUpdate, 3501,
+                                    "a trigger destroyed the transaction that ran it", nullptr))
         throw d_Error(3501);
     if (state == loaded) {
         if (!oObjectManager::lockObject(oid))
@@ -232,12 +232,8 @@ void d_Object::markDeleted()
 {
     if (state == deleted || beingDeleted)
         return;
-    bool agreed;
-    {
-        oScopedValue<bool> deleting(beingDeleted, true);
-        agreed = d_onDelete();
-    }
-    if (!agreed)
+    if (!d_Transaction::callTrigger(this, &d_Object::d_onDelete, 3503,
+                                    "a trigger destroyed the transaction that ran it", &beingDeleted))
         throw d_Error(3503);
     if (!description) {
         if (state != memberOfNew)

@@ -41,10 +41,15 @@
 //     object the pass dealt with is marked (d_Object::passDone); a trigger that changes or
 //     deletes a marked object takes the mark away, and the pass walks the list again for the
 //     unmarked ones, until none is left. Each after-trigger runs once per run (passTriggered).
-//     Before each walk, the names of the objects deleted are unbound (unbindDeletedNames).
-//     While the pass runs (runningPass), another transaction's commit is refused and so is
-//     abort() of this one; a trigger that destroys this transaction ends the pass with 3600
-//     without touching it again.
+//     The transaction is the active one while the pass runs, so that what its triggers read, make
+//     or delete is its own. While the pass runs (runningPass), another transaction's commit is
+//     refused and so is abort() of this one, and commit() of this one does nothing; a trigger
+//     that destroys this transaction ends the pass with 3600 without touching it again.
+//  N1 Names: a deleted object that a stored name names keeps its slot through the walk. After
+//     each walk, the names the transaction bound or unbound and the stored names of the objects
+//     it deletes are written into each database's dictionary, whole or not at all, by a scratch
+//     transaction of the engine's own (writeNames, oNameStore); only then are those slots freed.
+//     So a name never outlives the slot it names, whatever fails between.
 //  C2 After the first pass the list is closed up: no null entry and no clean loaded object
 //     without outTrans remains, and every file is as long as growth step by step would have made
 //     it. When the pass throws (3500, 3502, 3600, or 3300 when memory runs out) the list is
@@ -93,15 +98,17 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
-#include "d_Database.h"
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
+#include "oNameStore.h"
+#include "oNameTable.h"
 #include "oObjectManager.h"
 #include "oScopedValue.h"
 #include "oStorage.h"
@@ -109,6 +116,7 @@
 uint64_t d_Transaction::lastGeneration = 0;
 d_Transaction *d_Transaction::firstUnfinished = nullptr;
 d_Transaction::RunningPass *d_Transaction::runningPass = nullptr;
+d_Transaction::RunningTrigger *d_Transaction::runningTriggers = nullptr;
 
 namespace {
 
@@ -127,13 +135,20 @@ d_Error lostSlotError(const d_Object *object)
     return error;
 }
 
-// 3600 for what a trigger must not do while a commit runs it.
-d_Error passError(const char *reason)
+// The error of the kind, with what a trigger must not do while it runs.
+d_Error passError(d_Long kind, const char *reason)
 {
-    d_Error error(3600);
+    d_Error error(kind);
     error << ": " << reason;
     return error;
 }
+
+d_Error passError(const char *reason)
+{
+    return passError(3600, reason);
+}
+
+const char *const cTriggerEndsItsTransaction = "a trigger cannot end the transaction that runs it";
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -349,7 +364,7 @@ d_Transaction::d_Transaction()
     : objects(1024, 1024), state(closed), lastNew(nullptr), lastNewPending(false), lastNewSize(0), lastNewState(0),
       lastNewOid(0, 0, 0, 0), lastNewDescription(nullptr), generation(0), nextUnfinished(nullptr),
       previousUnfinished(nullptr), commitFailed(false), freed(0, 64), freedEarlier(0), slotsLost(false),
-      revisitNeeded(false), deletionsListed(false), index(objects), indexedCount(0), duplicatesListed(false),
+      revisitNeeded(false), index(objects), indexedCount(0), duplicatesListed(false),
       indexStale(false), indexStarved(false), starvedAtReleases(0), entriesWalked(0)
 {
 }
@@ -366,9 +381,15 @@ void d_Transaction::handOver(d_Object *block, size_t size, int32_t objectState, 
 
 d_Transaction::~d_Transaction()
 {
-    // The pass that a trigger destroys the transaction in touches nothing of it any more.
+    // The pass and the triggers that a trigger destroys the transaction in touch nothing of it any
+    // more; the objects whose triggers run are left to them (leftToTrigger).
     if (runningPass && runningPass->transaction == this)
         *runningPass = RunningPass{nullptr, true};
+    for (RunningTrigger *running = runningTriggers; running; running = running->outer)
+        if (running->transaction == this) {
+            running->transaction = nullptr;
+            running->ended = true;
+        }
     if (state != closed)
         end();
 }
@@ -387,7 +408,6 @@ void d_Transaction::begin()
     lastNew = nullptr;
     commitFailed = false;
     slotsLost = false;
-    deletionsListed = false;
     linkUnfinished();
 }
 
@@ -416,6 +436,7 @@ void d_Transaction::slotFreed(const d_Object *object)
     for (d_Transaction *other = firstUnfinished; other; other = other->nextUnfinished)
         if (other != object->transaction)
             other->loseSlot(object->oid);
+    oNameTable::slotFreed(object->transaction, oObjectManager::storageOf(object), object->oid);
 }
 
 void d_Transaction::loseSlot(const oObjectId &oid)
@@ -440,9 +461,53 @@ void d_Transaction::revisit(d_Object *object)
 
 void d_Transaction::objectDeleted(d_Object *object)
 {
-    deletionsListed = true;
     if (object->passMarks & d_Object::passDone)
         revisit(object);
+}
+
+const d_Transaction::RunningTrigger *d_Transaction::triggerRunning() const
+{
+    for (const RunningTrigger *running = runningTriggers; running; running = running->outer)
+        if (running->transaction == this)
+            return running;
+    return nullptr;
+}
+
+bool d_Transaction::leftToTrigger(const d_Object *object)
+{
+    for (const RunningTrigger *running = runningTriggers; running; running = running->outer)
+        if (running->ended && running->object == object)
+            return true;
+    return false;
+}
+
+bool d_Transaction::callTrigger(d_Object *object, bool (d_Object::*trigger)(), d_Long kind, const char *endedReason,
+                                bool *during)
+{
+    RunningTrigger running{object->transaction, object, kind, false, runningTriggers};
+    runningTriggers = &running;
+    if (during)
+        *during = true;
+    bool agreed;
+    try {
+        agreed = (object->*trigger)();
+    } catch (...) {
+        runningTriggers = running.outer;
+        if (running.ended)
+            delete object;
+        else if (during)
+            *during = false;
+        throw;
+    }
+    runningTriggers = running.outer;
+    if (running.ended) {
+        // The transaction went while the trigger ran, and its object with it but for this call.
+        delete object;
+        throw passError(kind, endedReason);
+    }
+    if (during)
+        *during = false;
+    return agreed;
 }
 
 void d_Transaction::refuseLostSlots() const
@@ -473,16 +538,13 @@ void d_Transaction::writeObjects()
     bool reserved = false;
     try {
         do {
-            // The dictionaries that lose names are changed before the walk, which writes them.
-            if (deletionsListed) {
-                unbindDeletedNames();
-                deletionsListed = false;
-            }
             revisitNeeded = false;
+            namedDeletions.clear();
             for (uint32_t i = 0; i < objects.getCount(); ++i)
                 if (objects[i] && !(objects[i]->passMarks & d_Object::passDone))
                     visit(i, reserved);
-        } while (revisitNeeded || deletionsListed);
+            writeNames();
+        } while (revisitNeeded);
     } catch (const std::bad_alloc &) {
         if (!passEnded())
             keepWritten();
@@ -525,11 +587,19 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         break;
     case d_Object::created:
         written = oObjectManager::newObject(object);
+        oNameStore::writtenElsewhere(object);
         break;
     case d_Object::modified:
         written = oObjectManager::updateObject(object);
+        oNameStore::writtenElsewhere(object);
         break;
     case d_Object::deleted:
+        if (!object->slotLost && namesStillBound(object)) {
+            // The slot is freed once no stored name names it (writeNames), so that no road through
+            // a failure leaves a name on a freed slot.
+            namedDeletions.push_back(object);
+            return;
+        }
         written = object->slotLost || freeRecord(object);
         break;
     default:
@@ -545,29 +615,38 @@ void d_Transaction::runTrigger(d_Object *object)
     if (object->passMarks & d_Object::passTriggered)
         return;
     bool isNew = object->state == d_Object::created;
-    bool agreed = isNew ? object->d_afterNew() : object->d_afterUpdate();
-    if (passEnded())
-        throw passError("a trigger destroyed the transaction whose commit ran it");
+    bool agreed = callTrigger(object, isNew ? &d_Object::d_afterNew : &d_Object::d_afterUpdate, 3600,
+                              "a trigger destroyed the transaction whose commit ran it", nullptr);
     if (!agreed)
         throw d_Error(isNew ? 3500 : 3502);
     object->passMarks |= d_Object::passTriggered;
 }
 
-void d_Transaction::unbindDeletedNames()
+bool d_Transaction::namesStillBound(const d_Object *object)
 {
-    // An object whose slot another transaction freed had its names unbound by that commit; by now
-    // its identifier may name another object, whose names stay.
+    oStorage *storage = oObjectManager::storageOf(object);
+    return storage && oNameStore::tableOf(storage).names(object->oid);
+}
+
+void d_Transaction::writeNames()
+{
+    if (namedDeletions.empty() && !oNameStore::hasPending(*this))
+        return;
+    // The stored names of every object the commit deletes go, whichever walk deleted it.
     std::vector<oObjectId> deleted;
     for (uint32_t i = 0; i < objects.getCount(); ++i)
         if (objects[i] && objects[i]->state == d_Object::deleted && !objects[i]->slotLost)
             deleted.push_back(objects[i]->oid);
-    // Sorted, the identifiers of one storage stand together: its dictionary is walked once.
     std::sort(deleted.begin(), deleted.end());
-    // The dictionaries are loaded into this transaction, which writes them, whichever is active.
-    oScopedValue<d_Transaction *> active(oObjectManager::activeTransaction, this);
-    for (size_t i = 0; i < deleted.size(); ++i)
-        if (i == 0 || deleted[i].storageId != deleted[i - 1].storageId)
-            d_Database::unbindNames(deleted[i].storageId, deleted);
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
+    oNameStore::write(*this, deleted);
+    for (d_Object *object : namedDeletions) {
+        uint64_t shortages = oMemoryManager::shortages();
+        if (!freeRecord(object))
+            throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
+        object->passMarks |= d_Object::passDone;
+    }
+    namedDeletions.clear();
 }
 
 void d_Transaction::keepWritten()
@@ -639,10 +718,44 @@ void d_Transaction::updateCache()
     }
 }
 
+namespace {
+
+// Makes the transaction the active one while a commit runs its triggers, so that what they read,
+// make or delete is the commit's, and gives the former one back, unless it has ended meanwhile.
+class ActiveDuringPass {
+public:
+    explicit ActiveDuringPass(d_Transaction *committing) : former(oObjectManager::activeTransaction)
+    {
+        oObjectManager::activeTransaction = committing;
+    }
+    ~ActiveDuringPass()
+    {
+        const oArray<d_Transaction *> &registered = oObjectManager::transactions;
+        for (uint32_t i = 0; i < registered.getCount(); ++i)
+            if (registered[i] == former) {
+                oObjectManager::activeTransaction = former;
+                return;
+            }
+        oObjectManager::activeTransaction = nullptr;
+    }
+    ActiveDuringPass(const ActiveDuringPass &) = delete;
+    ActiveDuringPass &operator=(const ActiveDuringPass &) = delete;
+
+private:
+    d_Transaction *former;
+};
+
+} // namespace
+
 void d_Transaction::commit()
 {
     if (runningPass && runningPass->transaction != this)
         throw passError("another transaction's commit is running its triggers");
+    // A trigger's commit of the transaction whose commit runs it does nothing, whatever its state.
+    if (runningPass)
+        return;
+    if (const RunningTrigger *running = triggerRunning())
+        throw passError(running->kind, cTriggerEndsItsTransaction);
     if (state != open && !(state == committing && commitFailed))
         return;
     state = committing;
@@ -652,6 +765,7 @@ void d_Transaction::commit()
             // The pass is known while it runs, whichever way it leaves.
             RunningPass pass{this, false};
             oScopedValue<RunningPass *> running(runningPass, &pass);
+            ActiveDuringPass active(this);
             try {
                 writeObjects();
             } catch (...) {
@@ -665,6 +779,7 @@ void d_Transaction::commit()
     }
     oObjectManager::removeTransaction(this);
     unlinkUnfinished();
+    oNameTable::transactionEnded(this);
     state = closed;
 }
 
@@ -672,6 +787,8 @@ void d_Transaction::abort()
 {
     if (runningPass && runningPass->transaction == this)
         throw passError("a trigger cannot end the transaction whose commit runs it");
+    if (const RunningTrigger *running = triggerRunning())
+        throw passError(running->kind, cTriggerEndsItsTransaction);
     end();
 }
 
@@ -681,7 +798,53 @@ void d_Transaction::end()
     destroyObjects();
     oObjectManager::removeTransaction(this);
     unlinkUnfinished();
+    oNameTable::transactionEnded(this);
     state = closed;
+}
+
+void d_Transaction::endScratch()
+{
+    state = aborting;
+    destroyObjects();
+    oObjectManager::unregisterTransaction(this);
+    unlinkUnfinished();
+    state = closed;
+}
+
+d_Transaction::Scratch::Scratch() : former(oObjectManager::activeTransaction)
+{
+    transaction.begin();
+}
+
+d_Transaction::Scratch::~Scratch()
+{
+    transaction.endScratch();
+    oObjectManager::activeTransaction = former;
+}
+
+void d_Transaction::Scratch::writeWhole(oStorage *storage)
+{
+    // Every image is made, and the room for all of them taken, before the first is stored.
+    std::vector<d_Object *> written;
+    std::vector<std::unique_ptr<d_Binary>> images;
+    uint64_t appended = 0;
+    const oArray<d_Object *> &listed = transaction.objects;
+    for (uint32_t i = 0; i < listed.getCount(); ++i) {
+        d_Object *object = listed[i];
+        if (object->state != d_Object::created && object->state != d_Object::modified)
+            continue;
+        std::unique_ptr<d_Binary> image(new d_Binary(d_Binary::dStartSize, d_Binary::dStep));
+        if (!oObjectManager::imageOf(object, *image))
+            throw d_Error(3300);
+        appended += oObjectManager::appendedLength(object, image->getLength());
+        written.push_back(object);
+        images.push_back(std::move(image));
+    }
+    if (appended > UINT32_MAX || !storage->reserveImages(uint32_t(appended)))
+        throw d_Error(3600);
+    for (size_t i = 0; i < written.size(); ++i)
+        if (!oObjectManager::storeImage(written[i], *images[i], written[i]->state == d_Object::created))
+            throw d_Error(3600);
 }
 
 void d_Transaction::destroyObjects()
@@ -695,8 +858,9 @@ void d_Transaction::destroyObjects()
         uint32_t last = objects.getCount() - 1;
         d_Object *object = objects[last];
         unlist(last);
-        // A first pass that a trigger ended by destroying the transaction leaves null entries.
-        if (!object)
+        // A first pass that a trigger ended by destroying the transaction leaves null entries, and
+        // an object whose trigger destroyed it is destroyed when the trigger is left.
+        if (!object || (runningTriggers && leftToTrigger(object)))
             continue;
         // Asked of the index alone, which a lookup would fill with the rest of the list.
         assert(index.find(object->oid) != object);

@@ -13,6 +13,7 @@
 #include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
+#include "oNameTable.h"
 #include "oRecordPlan.h"
 #include "oStorage.h"
 
@@ -25,6 +26,7 @@ oObjectManager::cachePolicies oObjectManager::cachePolicy = oObjectManager::defa
 
 void oObjectManager::deinit()
 {
+    oNameTable::forgetAll();
     storages.deleteAll();
     // Identifiers name slots of the storages just closed (every storage has id 0), so an image kept
     // under one would be taken for the object of the same identifier in the next database opened.
@@ -102,6 +104,7 @@ void oObjectManager::abandonDatabase(oStorage *storage, bool created)
     for (uint32_t i = 0; i < storages.getCount(); ++i)
         if (storages[i] == storage)
             storages.remove(i);
+    oNameTable::forget(storage);
     oDomain *domain = storage->domain;
     // Removing the files also detaches the storage from the domain, which the creation found.
     if (created)
@@ -170,16 +173,18 @@ bool oObjectManager::createObject(d_Object *object)
     return true;
 }
 
-bool oObjectManager::writeObject(d_Object *object, bool isNew)
+bool oObjectManager::imageOf(d_Object *object, d_Binary &record)
+{
+    return storageOf(object) && object->toStream(record, nullptr);
+}
+
+bool oObjectManager::storeImage(d_Object *object, const d_Binary &record, bool isNew)
 {
     oStorage *storage = storageOf(object);
     if (!storage)
         return false;
     // Whether or not the write gets through, the record may no longer be the cached image.
     removeObjectCache(object->oid);
-    d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
-    if (!object->toStream(record, nullptr))
-        return false;
     uint16_t table = oInterfaceManager::getRefId(object->oid.classId);
     // A new object whose slot holds its image already, written by a run of its commit that failed,
     // is rewritten like a modified one: in place when the length is the same.
@@ -187,6 +192,27 @@ bool oObjectManager::writeObject(d_Object *object, bool isNew)
     if (isNew && !storage->recordLength(table, object->oid.objectNumber, stored))
         return storage->confirmPos(table, object->oid.objectNumber, record.getLength(), record.getData());
     return storage->setRecord(table, object->oid.objectNumber, record.getLength(), record.getData());
+}
+
+uint32_t oObjectManager::appendedLength(const d_Object *object, uint32_t length)
+{
+    oStorage *storage = storageOf(object);
+    uint32_t stored;
+    bool inPlace = storage &&
+                   storage->recordLength(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber,
+                                         stored) &&
+                   stored == length;
+    return inPlace ? 0 : length;
+}
+
+bool oObjectManager::writeObject(d_Object *object, bool isNew)
+{
+    d_Binary record(d_Binary::dStartSize, d_Binary::dStep);
+    if (imageOf(object, record))
+        return storeImage(object, record, isNew);
+    // The record may no longer be the cached image, also when no image of it could be made.
+    removeObjectCache(object->oid);
+    return false;
 }
 
 bool oObjectManager::newObject(d_Object *object)
@@ -284,6 +310,13 @@ bool oObjectManager::addTransaction(d_Transaction *transaction)
 
 void oObjectManager::removeTransaction(d_Transaction *transaction)
 {
+    unregisterTransaction(transaction);
+    // The tables grew ahead of the slots the transaction reserved.
+    settleStorages();
+}
+
+void oObjectManager::unregisterTransaction(d_Transaction *transaction)
+{
     oIterator<d_Transaction *> walk(&transactions, 0);
     bool found = false;
     while (walk.again()) {
@@ -299,8 +332,6 @@ void oObjectManager::removeTransaction(d_Transaction *transaction)
         }
     }
     activeTransaction = nullptr;
-    // The tables grew ahead of the slots the transaction reserved.
-    settleStorages();
 }
 
 bool oObjectManager::addObjectCache(const oObjectId &oid, d_Binary *image, bool permanent)
