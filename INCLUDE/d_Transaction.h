@@ -62,15 +62,6 @@ public:
     size_t indexMemory() const;
     // Takes an object out of the list again without destroying it.
     bool removeObject(d_Object *object);
-    // Tells the transaction that a listed object's identifier was changed in place, so that
-    // requestObject finds it by the new one.
-    void identityChanged() { indexStale = true; }
-
-    // Whether a slot that the transaction lists an object under was freed, by a run of its commit
-    // or by another transaction: that slot may be free now. A new object never takes an identifier
-    // its transaction lists, so that each identifier names one object; while this answers true,
-    // the transaction's new objects take new slots (oObjectManager::reserveSlot).
-    bool listsFreedSlots() const { return slotsLost || freed.getCount() > 0; }
 
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: 64 bits never wrap round.
@@ -79,10 +70,6 @@ public:
     // begin keeps from 0, the stamp of objects that no transaction lists.
     uint32_t getStamp() const { return uint32_t(generation); }
     d_Object *getLastNew() const { return lastNew; }
-
-    // Names the block as the one a listing operator gave out last, with the identity its
-    // d_Object constructor takes over.
-    void handOver(d_Object *block, size_t size, int32_t objectState, const oObjectId &oid, oInterface *cls);
 
     oArray<d_Object *> objects;
     int32_t state;
@@ -100,6 +87,19 @@ public:
 private:
     friend class d_Object;
     friend class oNameStore;
+    friend class oObjectManager;
+
+    // Names the block as the one a listing operator gave out last, with the identity its
+    // d_Object constructor takes over.
+    void handOver(d_Object *block, size_t size, int32_t objectState, const oObjectId &oid, oInterface *cls);
+    // Tells the transaction that a listed object's identifier was changed in place, so that
+    // requestObject finds it by the new one.
+    void identityChanged() { indexStale = true; }
+    // Whether a slot that the transaction lists an object under was freed, by a run of its commit
+    // or by another transaction: that slot may be free now. A new object never takes an identifier
+    // its transaction lists, so that each identifier names one object; while this answers true,
+    // the transaction's new objects take new slots (oObjectManager::reserveSlot).
+    bool listsFreedSlots() const { return slotsLost || freed.getCount() > 0; }
 
     // A listed object changed after the running commit had dealt with it (d_Object::passDone):
     // the commit visits it again.

@@ -760,7 +760,8 @@ void d_Transaction::commit()
         return;
     state = committing;
     commitFailed = false;
-    if (objects.getCount() > 0) {
+    // Names bound to objects the transaction never read list nothing, and are written all the same.
+    if (objects.getCount() > 0 || oNameStore::hasPending(*this)) {
         {
             // The pass is known while it runs, whichever way it leaves.
             RunningPass pass{this, false};

@@ -4,6 +4,7 @@
 
 #include "d_String.h"
 #include "oInterface.h"
+#include "oMemoryManager.h"
 #include "oRecordPlan.h"
 #include "oRecordView.h"
 
@@ -24,10 +25,13 @@ bool oStreamable::typeToStream(char *address, d_Binary &out, oMember::types type
         return out.set(value->getData(), 0, value->getLength());
     }
     case oMember::tArray:
-    case oMember::tObject:
+    case oMember::tObject: {
         // An object that writes nothing (an array without element descriptor) gives an empty block;
-        // one that fails part way is incomplete.
-        return reinterpret_cast<oStreamable *>(address)->toStream(out, cls) || out.getLength() == 0;
+        // one that fails part way, or finds no memory before its first byte, is incomplete.
+        uint64_t shortages = oMemoryManager::shortages();
+        return reinterpret_cast<oStreamable *>(address)->toStream(out, cls) ||
+               (out.getLength() == 0 && oMemoryManager::shortages() == shortages);
+    }
     default:
         return true;
     }

@@ -4,6 +4,7 @@
 // `commit_order <scenario> <database>`; status 2 for an unknown scenario.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -461,6 +462,172 @@ void nameOfADeletedObject()
     commitStep("looking", looking);
 }
 
+// T renames customer 1, whose d_afterUpdate deletes customer 3, which T never read; a transaction
+// begun after T is the active one while T commits, and aborts afterwards.
+void triggerActsForItsOwnCommit()
+{
+    d_Transaction mine;
+    mine.begin();
+    d_Ref<Acting> one(customerOf(1));
+    one->mark_modified();
+    one->name = "renamed";
+    d_Transaction other;
+    other.begin();
+    Acting::afterUpdate = [] { customerOf(3).delete_object(); };
+    commitStep("mine", mine);
+    Acting::afterUpdate = nullptr;
+    other.abort();
+}
+
+// Customer 2's trigger reopens the committing transaction and commits it again.
+void triggerCommitsItsOwnTransaction()
+{
+    changedBeforeATrigger([] {
+        committing->checkpoint();
+        committing->commit();
+    });
+}
+
+// Customer 4's d_onDelete, or its d_beforeUpdate, ends its transaction: by abort(), by commit()
+// or by destroying it. The transaction lives on the heap.
+class Ending : public Customer {
+public:
+    bool d_onDelete() override { return end(); }
+    bool d_beforeUpdate() override { return end(); }
+    bool end()
+    {
+        if (ending)
+            ending();
+        return true;
+    }
+    static std::function<void()> ending;
+};
+std::function<void()> Ending::ending;
+
+void triggerEndsItsTransaction(bool deleting, const std::function<void(d_Transaction *&)> &end)
+{
+    d_Transaction *transaction = new d_Transaction;
+    transaction->begin();
+    d_Ref<Customer> one = customerOf(1);
+    one->mark_modified();
+    one->code = 11;
+    d_Ref<Ending> four(customerOf(4));
+    Ending::ending = [&] { end(transaction); };
+    step(deleting ? "delete" : "change", [&] {
+        if (deleting) {
+            four.delete_object();
+        } else {
+            four->mark_modified();
+            four->code = 44;
+        }
+    });
+    Ending::ending = nullptr;
+    if (transaction) {
+        commitStep("commit", *transaction);
+        delete transaction;
+    }
+}
+
+void abortIn(d_Transaction *&transaction)
+{
+    transaction->abort();
+}
+
+void commitIn(d_Transaction *&transaction)
+{
+    transaction->commit();
+}
+
+void destroyIn(d_Transaction *&transaction)
+{
+    delete transaction;
+    transaction = nullptr;
+}
+
+// Customers 1 and 2 change each other whenever one of them is written.
+class Partner : public Customer {
+public:
+    bool d_afterUpdate() override
+    {
+        d_Ref<Partner> &other = code == 11 ? two : one;
+        other->mark_modified();
+        other->age = other->age + 1;
+        return true;
+    }
+    static d_Ref<Partner> one;
+    static d_Ref<Partner> two;
+};
+d_Ref<Partner> Partner::one;
+d_Ref<Partner> Partner::two;
+
+void triggersChangeEachOther()
+{
+    // A pass that called each trigger again whenever the other changed its object would not end.
+    alarm(10);
+    d_Transaction transaction;
+    transaction.begin();
+    Partner::one = d_Ref<Partner>(customerOf(1));
+    Partner::two = d_Ref<Partner>(customerOf(2));
+    changeCode(Partner::one, 11);
+    changeCode(Partner::two, 12);
+    commitStep("commit", transaction);
+    d_Transaction reading;
+    reading.begin();
+    std::cout << "ages: " << customerOf(11)->age << " " << customerOf(12)->age << "\n";
+    reading.commit();
+}
+
+// Customers 1, 2 and 3 count their trigger calls; customer 3's refuses the first time. The commit
+// is run again.
+class Counting : public Customer {
+public:
+    bool d_afterUpdate() override
+    {
+        std::cout << "trigger " << code << "\n";
+        return code != 13 || refused++ > 0;
+    }
+    static int refused;
+};
+int Counting::refused = 0;
+
+void retriedCommitCallsEveryTrigger()
+{
+    d_Transaction transaction;
+    transaction.begin();
+    for (d_ULong code = 1; code <= 3; ++code)
+        changeCode(d_Ref<Counting>(customerOf(code)), code + 10);
+    commitStep("commit", transaction);
+    commitStep("again", transaction);
+}
+
+// Customer 2's trigger deletes customer 1, named "one" and written before the trigger ran, and
+// the named customer 9, which the commit had not listed; new customers take slots afterwards, and
+// the names are looked up.
+void triggerDeletesNamedObjects()
+{
+    d_Transaction naming;
+    naming.begin();
+    database.set_object_name(customerOf(1), "one");
+    commitStep("naming", naming);
+    changedBeforeATrigger([] {
+        customerOf(11).delete_object();
+        d_Ref<Customer>(database.lookup_object("nine")).delete_object();
+    });
+    d_Transaction taking;
+    taking.begin();
+    newCustomer(98, "taker");
+    newCustomer(99, "taker");
+    commitStep("taking", taking);
+    d_Transaction looking;
+    looking.begin();
+    for (const char *name : {"one", "nine"})
+        step(name, [name] {
+            d_Ref<Customer> named(database.lookup_object(name));
+            std::cout << name << ": " << named->code << "\n";
+        });
+    commitStep("looking", looking);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -484,6 +651,16 @@ int main(int argc, char **argv)
         {"cascade-to-itself", [] { cascadeToItself(true); }},
         {"refused-cascade-to-itself", [] { cascadeToItself(false); }},
         {"name-of-a-deleted-object", nameOfADeletedObject},
+        {"trigger-acts-for-its-own-commit", triggerActsForItsOwnCommit},
+        {"trigger-commits-its-own-transaction", triggerCommitsItsOwnTransaction},
+        {"delete-trigger-aborts", [] { triggerEndsItsTransaction(true, abortIn); }},
+        {"delete-trigger-commits", [] { triggerEndsItsTransaction(true, commitIn); }},
+        {"delete-trigger-destroys", [] { triggerEndsItsTransaction(true, destroyIn); }},
+        {"update-trigger-aborts", [] { triggerEndsItsTransaction(false, abortIn); }},
+        {"update-trigger-destroys", [] { triggerEndsItsTransaction(false, destroyIn); }},
+        {"triggers-change-each-other", triggersChangeEachOther},
+        {"retried-commit-calls-every-trigger", retriedCommitCallsEveryTrigger},
+        {"trigger-deletes-named-objects", triggerDeletesNamedObjects},
     };
     return scenarioMain(
         argc, argv, scenarios,

@@ -14,6 +14,10 @@ TEST_P(CommitOrder, EachCommitWritesWhatItsTransactionAskedAndNothingOfAnother)
     "d_Error 2101 The object is already locked in exclusive mode <Customer 1,0,101," #slot ">: another transaction "   \
     "deleted it\n"
 
+// What a trigger that ends the transaction running it raises, or meets.
+#define ENDING "a trigger cannot end the transaction that runs it\n"
+#define DESTROYED "a trigger destroyed the transaction that ran it\n"
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
     // The new objects take slots of their own, not customer 3's, which stays deleted.
     Scenario{"new-after-failed-commit",
@@ -111,7 +115,55 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
              "kept after: committed\n"
              "lookup: d_Error 1005 Element not found\n"
              "looking: committed\n"
-             "customers: 0 1 2 3 4 5 6 7 8 99(taker)\n"}),
+             "customers: 0 1 2 3 4 5 6 7 8 99(taker)\n"},
+    // The deletion is the committing transaction's, not the active one's that aborts afterwards.
+    Scenario{"trigger-acts-for-its-own-commit",
+             "mine: committed\n"
+             "customers: 0 1(renamed) 2 4 5 6 7 8 9(nine)\n"},
+    // A commit of its own transaction from a trigger does nothing: no commit within the commit.
+    Scenario{"trigger-commits-its-own-transaction",
+             "commit: committed\n"
+             "customers: 0 11 12 3 4 5 6 7 8 9(nine) 20\n"},
+    // A trigger run by delete_object or mark_modified cannot end its transaction; one that
+    // destroys it takes its objects with it.
+    Scenario{"delete-trigger-aborts",
+             "delete: d_Error 3503 Trigger d_onDelete() returned false: " ENDING
+             "commit: committed\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"delete-trigger-commits",
+             "delete: d_Error 3503 Trigger d_onDelete() returned false: " ENDING
+             "commit: committed\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"delete-trigger-destroys",
+             "delete: d_Error 3503 Trigger d_onDelete() returned false: " DESTROYED
+             "customers: 0 1 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"update-trigger-aborts",
+             "change: d_Error 3501 Trigger d_beforeUpdate() returned false: " ENDING
+             "commit: committed\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"update-trigger-destroys",
+             "change: d_Error 3501 Trigger d_beforeUpdate() returned false: " DESTROYED
+             "customers: 0 1 2 3 4 5 6 7 8 9(nine)\n"},
+    // Each trigger runs once per run of the commit, and a run again calls every one again.
+    Scenario{"triggers-change-each-other",
+             "commit: committed\n"
+             "ages: 1 1\n"
+             "customers: 0 11 12 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"retried-commit-calls-every-trigger",
+             "trigger 11\ntrigger 12\ntrigger 13\n"
+             "commit: d_Error 3502 Trigger d_afterUpdate() returned false\n"
+             "trigger 11\ntrigger 12\ntrigger 13\n"
+             "again: committed\n"
+             "customers: 0 11 12 13 4 5 6 7 8 9(nine)\n"},
+    // The names of customers that a trigger deletes go with them, also of one written before.
+    Scenario{"trigger-deletes-named-objects",
+             "naming: committed\n"
+             "commit: committed\n"
+             "taking: committed\n"
+             "one: d_Error 1005 Element not found\n"
+             "nine: d_Error 1005 Element not found\n"
+             "looking: committed\n"
+             "customers: 0 98(taker) 12 3 4 5 6 7 8 99(taker) 20\n"}),
     scenarioTestName);
 
 } // namespace
