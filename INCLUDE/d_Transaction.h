@@ -112,7 +112,24 @@ private:
     // this call, which destroys it once the trigger is left and raises `kind` with endedReason.
     // `during` (a flag of the object, or null) is set while the trigger runs.
     static bool callTrigger(d_Object *object, bool (d_Object::*trigger)(), d_Long kind, const char *endedReason,
-                            bool *during);
+                            bool *during)
+    {
+        // A transient instance is no transaction's to destroy (a block of a query's result, say).
+        bool watched = object->description && object->transaction;
+        RunningTrigger running{watched ? object->transaction : nullptr, object, kind, false, runningTriggers};
+        runningTriggers = &running;
+        if (during)
+            *during = true;
+        bool agreed;
+        try {
+            agreed = (object->*trigger)();
+        } catch (...) {
+            leaveTrigger(running, during, nullptr);
+            throw;
+        }
+        leaveTrigger(running, during, endedReason);
+        return agreed;
+    }
     // A trigger that runs (callTrigger): the transaction of its object, null once destroyed.
     struct RunningTrigger {
         d_Transaction *transaction;
@@ -122,6 +139,18 @@ private:
         RunningTrigger *outer;
     };
     static RunningTrigger *runningTriggers;
+    // The trigger was left, by an exception when endedReason is null.
+    static void leaveTrigger(RunningTrigger &running, bool *during, const char *endedReason)
+    {
+        runningTriggers = running.outer;
+        if (running.ended)
+            destroyLeftObject(running, endedReason);
+        else if (during)
+            *during = false;
+    }
+    // The transaction went while the trigger ran, and its object with it but for this call: destroys
+    // the object, and raises the trigger's kind with endedReason unless an exception is under way.
+    static void destroyLeftObject(RunningTrigger &running, const char *endedReason);
     // The innermost trigger that runs for an object of this transaction, or null.
     const RunningTrigger *triggerRunning() const;
     // Whether the object's trigger runs while the transaction was destroyed: the trigger's caller
@@ -282,8 +311,9 @@ private:
     // Calls the new or modified object's after-trigger, once per run of the commit: 3500 or 3502
     // when it refuses, 3600 when it destroyed this transaction.
     void runTrigger(d_Object *object);
-    // Whether a stored name names the deleted object: its slot is freed once the names are gone.
-    static bool namesStillBound(const d_Object *object);
+    // Whether a stored name names the deleted object: its slot then waits in namedDeletions until
+    // writeNames took the names away.
+    bool waitsForItsNames(d_Object *object);
     // Writes the names the commit changes (its pending names, those of the objects it deletes)
     // into each database's dictionary, then frees the slots that waited for it.
     void writeNames();

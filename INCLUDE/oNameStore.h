@@ -17,7 +17,11 @@ class TESSDB_API oNameStore {
 public:
     // The storage's name table, its stored names read: 3300 without the memory for them. A
     // dictionary that cannot be read (damaged) is read up to the damage.
-    static oNameTable &tableOf(const oStorage *storage);
+    static oNameTable &tableOf(const oStorage *storage)
+    {
+        oNameTable *table = oNameTable::of(storage);
+        return table && table->isRead() ? *table : readTable(storage);
+    }
     // Writes the names that the transaction's commit changes (its pending names; the stored names
     // of the objects it deletes, sorted, go) into each database's dictionary, each dictionary
     // whole or not at all: 3300 without memory, 3600 when the disk refuses, 1016 when the
@@ -30,6 +34,7 @@ public:
     static void writtenElsewhere(const d_Object *object);
 
 private:
+    static oNameTable &readTable(const oStorage *storage);
     static void read(const oStorage *storage, oNameTable &table);
     static void writeInto(const d_Transaction &committing, const oStorage *storage, oNameTable &table,
                           const std::vector<oObjectId> &deleted);

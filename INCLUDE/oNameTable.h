@@ -39,7 +39,11 @@ public:
     enum answers { bound, unbound, unknown };
 
     // The table of the storage, made empty (nothing read) at the first ask; null without memory.
-    static oNameTable *of(const oStorage *storage);
+    // A commit asks for one storage's table at every object it deletes: the last one answers at once.
+    static oNameTable *of(const oStorage *storage)
+    {
+        return storage == lastStorage && lastTable ? lastTable : make(storage);
+    }
     // The storage's table when it has one, and every table with its storage.
     static oNameTable *existing(const oStorage *storage);
     static void forEach(const std::function<void(const oStorage *, oNameTable &)> &visit);
@@ -72,7 +76,7 @@ public:
     bool hasPending(const d_Transaction *transaction) const;
 
     // Whether a stored name names the object.
-    bool names(const oObjectId &oid) const { return !byTarget.empty() && byTarget.count(keyOf(oid)) > 0; }
+    bool names(const oObjectId &oid) const { return !byTarget.empty() && byTarget.find(keyOf(oid)) != byTarget.end(); }
     // Whether the block holds stored pairs: a write of it by another road changes the stored names.
     bool holdsBlock(const oObjectId &oid) const { return blocks.count(keyOf(oid)) > 0; }
 
@@ -97,8 +101,13 @@ private:
         PendingNames names;
     };
 
+    static oNameTable *make(const oStorage *storage);
     static uint64_t keyOf(const oObjectId &oid);
+
+    static const oStorage *lastStorage;
+    static oNameTable *lastTable;
     const PendingNames *pendingOf(const d_Transaction *transaction) const;
+    void dropOverlay(const d_Transaction *transaction);
     PendingNames &pendingFor(const d_Transaction *transaction);
     void dropBindsTo(const d_Transaction *freeing, const oObjectId &oid);
     void removeStored(const std::string &name);

@@ -481,33 +481,11 @@ bool d_Transaction::leftToTrigger(const d_Object *object)
     return false;
 }
 
-bool d_Transaction::callTrigger(d_Object *object, bool (d_Object::*trigger)(), d_Long kind, const char *endedReason,
-                                bool *during)
+void d_Transaction::destroyLeftObject(RunningTrigger &running, const char *endedReason)
 {
-    RunningTrigger running{object->transaction, object, kind, false, runningTriggers};
-    runningTriggers = &running;
-    if (during)
-        *during = true;
-    bool agreed;
-    try {
-        agreed = (object->*trigger)();
-    } catch (...) {
-        runningTriggers = running.outer;
-        if (running.ended)
-            delete object;
-        else if (during)
-            *during = false;
-        throw;
-    }
-    runningTriggers = running.outer;
-    if (running.ended) {
-        // The transaction went while the trigger ran, and its object with it but for this call.
-        delete object;
-        throw passError(kind, endedReason);
-    }
-    if (during)
-        *during = false;
-    return agreed;
+    delete running.object;
+    if (endedReason)
+        throw passError(running.kind, endedReason);
 }
 
 void d_Transaction::refuseLostSlots() const
@@ -594,12 +572,8 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         oNameStore::writtenElsewhere(object);
         break;
     case d_Object::deleted:
-        if (!object->slotLost && namesStillBound(object)) {
-            // The slot is freed once no stored name names it (writeNames), so that no road through
-            // a failure leaves a name on a freed slot.
-            namedDeletions.push_back(object);
+        if (waitsForItsNames(object))
             return;
-        }
         written = object->slotLost || freeRecord(object);
         break;
     default:
@@ -622,10 +596,17 @@ void d_Transaction::runTrigger(d_Object *object)
     object->passMarks |= d_Object::passTriggered;
 }
 
-bool d_Transaction::namesStillBound(const d_Object *object)
+bool d_Transaction::waitsForItsNames(d_Object *object)
 {
+    if (object->slotLost)
+        return false;
     oStorage *storage = oObjectManager::storageOf(object);
-    return storage && oNameStore::tableOf(storage).names(object->oid);
+    if (!storage || !oNameStore::tableOf(storage).names(object->oid))
+        return false;
+    // The slot is freed once no stored name names it (writeNames), so that no road through a
+    // failure leaves a name on a freed slot.
+    namedDeletions.push_back(object);
+    return true;
 }
 
 void d_Transaction::writeNames()

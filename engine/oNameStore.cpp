@@ -59,7 +59,7 @@ bool slotInUse(const oStorage *storage, const oObjectId &oid)
 
 } // namespace
 
-oNameTable &oNameStore::tableOf(const oStorage *storage)
+oNameTable &oNameStore::readTable(const oStorage *storage)
 {
     oNameTable *table = oNameTable::of(storage);
     if (!table)

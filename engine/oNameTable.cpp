@@ -19,13 +19,24 @@ Tables &tables()
     return allTables;
 }
 
+// Overlays in every table: most commits free slots while no transaction has names pending.
+size_t overlaysHeld = 0;
+
 } // namespace
+
+const oStorage *oNameTable::lastStorage = nullptr;
+oNameTable *oNameTable::lastTable = nullptr;
 
 oNameTable *oNameTable::existing(const oStorage *storage)
 {
+    if (storage == lastStorage && lastTable)
+        return lastTable;
     for (auto &entry : tables())
-        if (entry.first == storage)
-            return entry.second.get();
+        if (entry.first == storage) {
+            lastStorage = storage;
+            lastTable = entry.second.get();
+            return lastTable;
+        }
     return nullptr;
 }
 
@@ -35,7 +46,7 @@ void oNameTable::forEach(const std::function<void(const oStorage *, oNameTable &
         visit(entry.first, *entry.second);
 }
 
-oNameTable *oNameTable::of(const oStorage *storage)
+oNameTable *oNameTable::make(const oStorage *storage)
 {
     if (oNameTable *table = existing(storage))
         return table;
@@ -44,35 +55,51 @@ oNameTable *oNameTable::of(const oStorage *storage)
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    return tables().back().second.get();
+    return existing(storage);
 }
 
 void oNameTable::forget(const oStorage *storage)
 {
+    lastTable = nullptr;
     auto &all = tables();
+    for (auto &entry : all)
+        if (entry.first == storage)
+            overlaysHeld -= entry.second->overlays.size();
     all.erase(std::remove_if(all.begin(), all.end(), [storage](const auto &entry) { return entry.first == storage; }),
               all.end());
 }
 
 void oNameTable::forgetAll()
 {
+    lastTable = nullptr;
+    overlaysHeld = 0;
     tables().clear();
 }
 
 void oNameTable::transactionEnded(const d_Transaction *transaction)
 {
-    for (auto &entry : tables()) {
-        std::vector<Overlay> &overlays = entry.second->overlays;
-        overlays.erase(std::remove_if(overlays.begin(), overlays.end(),
-                                      [transaction](const Overlay &o) { return o.transaction == transaction; }),
-                       overlays.end());
-    }
+    if (overlaysHeld == 0)
+        return;
+    for (auto &entry : tables())
+        entry.second->dropOverlay(transaction);
 }
 
 void oNameTable::slotFreed(const d_Transaction *freeing, const oStorage *storage, const oObjectId &oid)
 {
+    if (overlaysHeld == 0)
+        return;
     if (oNameTable *table = existing(storage))
         table->dropBindsTo(freeing, oid);
+}
+
+void oNameTable::dropOverlay(const d_Transaction *transaction)
+{
+    for (auto overlay = overlays.begin(); overlay != overlays.end(); ++overlay)
+        if (overlay->transaction == transaction) {
+            overlays.erase(overlay);
+            --overlaysHeld;
+            return;
+        }
 }
 
 void oNameTable::dropBindsTo(const d_Transaction *freeing, const oObjectId &oid)
@@ -171,6 +198,7 @@ oNameTable::PendingNames &oNameTable::pendingFor(const d_Transaction *transactio
     if (const PendingNames *pending = pendingOf(transaction))
         return const_cast<PendingNames &>(*pending);
     overlays.push_back(Overlay{transaction, PendingNames()});
+    ++overlaysHeld;
     return overlays.back().names;
 }
 
@@ -204,6 +232,8 @@ void oNameTable::unbind(const d_Transaction *transaction, const std::string &nam
 
 bool oNameTable::hasPending(const d_Transaction *transaction) const
 {
+    if (overlaysHeld == 0)
+        return false;
     const PendingNames *pending = pendingOf(transaction);
     return pending && !pending->empty();
 }
@@ -250,7 +280,5 @@ void oNameTable::written(const d_Transaction *transaction, const std::vector<Cha
         invalidate();
     }
     // What the transaction had pending is stored now, or dropped on purpose.
-    overlays.erase(std::remove_if(overlays.begin(), overlays.end(),
-                                  [transaction](const Overlay &o) { return o.transaction == transaction; }),
-                   overlays.end());
+    dropOverlay(transaction);
 }
