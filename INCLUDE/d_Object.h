@@ -103,6 +103,9 @@ private:
     // as it was, when the trigger refuses); a transient instance is destroyed at once. Not public,
     // so that a schema may name a member so.
     void markDeleted();
+    // d_activate and d_deactivate in the form the transaction's watch over triggers calls.
+    bool activated();
+    bool deactivated();
     static void releaseListedBlock(void *block);
     // Walks the class's members in record order (every base level first) with the operation.
     bool walk(d_Binary &record, oInterface *cls, bool writing);

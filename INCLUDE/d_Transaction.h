@@ -114,8 +114,9 @@ private:
     static bool callTrigger(d_Object *object, bool (d_Object::*trigger)(), d_Long kind, const char *endedReason,
                             bool *during)
     {
-        // A transient instance is no transaction's to destroy (a block of a query's result, say).
-        bool watched = object->description && object->transaction;
+        // A transient instance, or a member of an object, is no transaction's to destroy (a block
+        // of a query's result, say).
+        bool watched = object->description && object->transaction && object->state != d_Object::memberOfNew;
         RunningTrigger running{watched ? object->transaction : nullptr, object, kind, false, runningTriggers};
         runningTriggers = &running;
         if (during)

@@ -93,6 +93,18 @@ d_Object::~d_Object() {}
 
 void d_Object::d_activate() {}
 void d_Object::d_deactivate() {}
+
+bool d_Object::activated()
+{
+    d_activate();
+    return true;
+}
+
+bool d_Object::deactivated()
+{
+    d_deactivate();
+    return true;
+}
 bool d_Object::d_afterNew() { return true; }
 bool d_Object::d_beforeUpdate() { return true; }
 bool d_Object::d_afterUpdate() { return true; }
@@ -261,7 +273,8 @@ bool d_Object::toStream(d_Binary &record, oInterface *cls)
     // A record that could not get the memory for all of it is not whole: false, so that it is not
     // stored as if it were.
     bool complete = record.reserve(description->pSize) && walk(record, description, true);
-    d_deactivate();
+    d_Transaction::callTrigger(this, &d_Object::deactivated, 3600, "a trigger destroyed the transaction whose commit ran it",
+                               nullptr);
     return complete;
 }
 
@@ -272,7 +285,8 @@ bool d_Object::fromStream(d_Binary &record, oInterface *cls)
     if (!description)
         return false;
     bool complete = walk(record, description, false);
-    d_activate();
+    d_Transaction::callTrigger(this, &d_Object::activated, 1016, "a trigger destroyed the transaction that ran it",
+                               nullptr);
     return complete;
 }
 

@@ -1,6 +1,7 @@
 #include "oObjectManager.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -246,16 +247,13 @@ bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
         oRecordView record;
         return storage->viewRecord(table, oid.objectNumber, record) && object->fromStream(record, object->description);
     }
-    d_Binary *image = new (std::nothrow) d_Binary(d_Binary::dStartSize, d_Binary::dStep);
-    if (!image)
+    // The object's d_activate may throw: the image goes with the exception.
+    std::unique_ptr<d_Binary> image(new (std::nothrow) d_Binary(d_Binary::dStartSize, d_Binary::dStep));
+    if (!image || !storage->getRecord(table, oid.objectNumber, *image) ||
+        !object->fromStream(*image, object->description))
         return false;
-    if (!storage->getRecord(table, oid.objectNumber, *image) ||
-        !object->fromStream(*image, object->description)) {
-        delete image;
-        return false;
-    }
-    if (!addObjectCache(oid, image, false))
-        delete image;
+    if (addObjectCache(oid, image.get(), false))
+        image.release();
     return true;
 }
 

@@ -488,8 +488,8 @@ void triggerCommitsItsOwnTransaction()
     });
 }
 
-// Customer 4's d_onDelete, or its d_beforeUpdate, ends its transaction: by abort(), by commit()
-// or by destroying it. The transaction lives on the heap.
+// Customer 4's d_onDelete, its d_beforeUpdate or its d_activate ends its transaction: by abort(),
+// by commit() or by destroying it. The transaction lives on the heap.
 class Ending : public Customer {
 public:
     bool d_onDelete() override { return end(); }
@@ -504,7 +504,14 @@ public:
 };
 std::function<void()> Ending::ending;
 
-void triggerEndsItsTransaction(bool deleting, const std::function<void(d_Transaction *&)> &end)
+class EndingOnLoad : public Customer {
+public:
+    void d_activate() override { Ending::ending(); }
+};
+
+enum class Trigger { onDelete, beforeUpdate, activate };
+
+void triggerEndsItsTransaction(Trigger trigger, const std::function<void(d_Transaction *&)> &end)
 {
     d_Transaction *transaction = new d_Transaction;
     transaction->begin();
@@ -513,12 +520,16 @@ void triggerEndsItsTransaction(bool deleting, const std::function<void(d_Transac
     one->code = 11;
     d_Ref<Ending> four(customerOf(4));
     Ending::ending = [&] { end(transaction); };
-    step(deleting ? "delete" : "change", [&] {
-        if (deleting) {
+    const char *names[] = {"delete", "change", "load"};
+    step(names[int(trigger)], [&] {
+        if (trigger == Trigger::onDelete) {
             four.delete_object();
-        } else {
+        } else if (trigger == Trigger::beforeUpdate) {
             four->mark_modified();
             four->code = 44;
+        } else {
+            d_ULong code = d_Ref<EndingOnLoad>(four.oid)->code;
+            std::cout << "load: " << code << "\n";
         }
     });
     Ending::ending = nullptr;
@@ -653,11 +664,13 @@ int main(int argc, char **argv)
         {"name-of-a-deleted-object", nameOfADeletedObject},
         {"trigger-acts-for-its-own-commit", triggerActsForItsOwnCommit},
         {"trigger-commits-its-own-transaction", triggerCommitsItsOwnTransaction},
-        {"delete-trigger-aborts", [] { triggerEndsItsTransaction(true, abortIn); }},
-        {"delete-trigger-commits", [] { triggerEndsItsTransaction(true, commitIn); }},
-        {"delete-trigger-destroys", [] { triggerEndsItsTransaction(true, destroyIn); }},
-        {"update-trigger-aborts", [] { triggerEndsItsTransaction(false, abortIn); }},
-        {"update-trigger-destroys", [] { triggerEndsItsTransaction(false, destroyIn); }},
+        {"delete-trigger-aborts", [] { triggerEndsItsTransaction(Trigger::onDelete, abortIn); }},
+        {"delete-trigger-commits", [] { triggerEndsItsTransaction(Trigger::onDelete, commitIn); }},
+        {"delete-trigger-destroys", [] { triggerEndsItsTransaction(Trigger::onDelete, destroyIn); }},
+        {"update-trigger-aborts", [] { triggerEndsItsTransaction(Trigger::beforeUpdate, abortIn); }},
+        {"update-trigger-destroys", [] { triggerEndsItsTransaction(Trigger::beforeUpdate, destroyIn); }},
+        {"load-trigger-aborts", [] { triggerEndsItsTransaction(Trigger::activate, abortIn); }},
+        {"load-trigger-destroys", [] { triggerEndsItsTransaction(Trigger::activate, destroyIn); }},
         {"triggers-change-each-other", triggersChangeEachOther},
         {"retried-commit-calls-every-trigger", retriedCommitCallsEveryTrigger},
         {"trigger-deletes-named-objects", triggerDeletesNamedObjects},

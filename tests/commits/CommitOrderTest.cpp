@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
     Scenario{"update-trigger-destroys",
              "change: d_Error 3501 Trigger d_beforeUpdate() returned false: " DESTROYED
              "customers: 0 1 2 3 4 5 6 7 8 9(nine)\n"},
+    // Nor a d_activate, run as a reference loads its object.
+    Scenario{"load-trigger-aborts",
+             "load: d_Error 1016 The reference is null: " ENDING
+             "commit: committed\n"
+             "customers: 0 11 2 3 4 5 6 7 8 9(nine)\n"},
+    Scenario{"load-trigger-destroys",
+             "load: d_Error 1016 The reference is null: " DESTROYED
+             "customers: 0 1 2 3 4 5 6 7 8 9(nine)\n"},
     // Each trigger runs once per run of the commit, and a run again calls every one again.
     Scenario{"triggers-change-each-other",
              "commit: committed\n"
