@@ -99,6 +99,7 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
+#include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
@@ -127,11 +128,13 @@ d_Error lostSlotError(const d_Object *object)
     return error;
 }
 
-// 3600 for what a trigger must not do while a commit runs it.
+// 3600 for what a trigger must not do while a commit runs it, or for the system's refusal of a
+// write: the reason follows when there is one.
 d_Error passError(const char *reason)
 {
     d_Error error(3600);
-    error << ": " << reason;
+    if (reason[0] != '\0')
+        error << ": " << reason;
     return error;
 }
 
@@ -509,8 +512,9 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         runTrigger(object);
     }
     // A write the storage refuses failed for want of memory when a request answered null
-    // meanwhile, else the disk refused it.
+    // meanwhile, else the disk refused it, for the reason the file layer notes.
     uint64_t shortages = oMemoryManager::shortages();
+    oFileSystem::clearFailure();
     bool written = true;
     switch (object->state) {
     case d_Object::loaded:
@@ -536,7 +540,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         break;
     }
     if (!written)
-        throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
+        throw oMemoryManager::shortages() == shortages ? passError(oFileSystem::failure()) : d_Error(3300);
     object->passMarks |= d_Object::passDone;
 }
 
