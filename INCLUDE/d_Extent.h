@@ -10,17 +10,19 @@
 #include "d_Error.h"
 #include "d_Iterator.h"
 #include "d_Ref.h"
+#include "d_Ref_Any.h"
 #include "d_Varray.h"
 #include "oDomain.h"
 #include "oDynaObject.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oSQLLanguage.h"
+#include "oSchemaKey.h"
 
 template <class T> class d_Extent {
 public:
-    // 1002 on a database that is not open; 2200 when neither its classes nor the system's have
-    // T's name. The flag is not used.
+    // 1002 on a database that is not open; 2200 naming T when neither its classes nor the system's
+    // have T's name (d_Ref_Any::extentRefusal). The flag is not used.
     d_Extent(const d_Database *db, bool unused = false);
     ~d_Extent() {}
 
@@ -61,7 +63,7 @@ d_Extent<T>::d_Extent(const d_Database *db, bool) : database(const_cast<d_Databa
     std::string name = oDynaObject::clearTypeName(typeid(T).name());
     description = oInterfaceManager::searchInterface(db->getDomain(), name.c_str());
     if (!description)
-        throw d_Error(2200);
+        throw d_Ref_Any::extentRefusal(db->getDomain(), typeid(T), sizeof(T), oSchemaKeyOf<T>::value);
 }
 
 #endif

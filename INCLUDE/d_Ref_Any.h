@@ -10,6 +10,7 @@
 #include "oObjectId.h"
 
 class d_Object;
+class oDomain;
 
 class TESSDB_API d_Ref_Any {
 public:
@@ -54,9 +55,15 @@ public:
     // The error a reference to the identifier raises when it resolves to nothing: 1000, with the
     // stored class's name, when the identifier names a stored class that the compiled class (of
     // that size and members key) cannot hold: of another layout, or another class, when ", read
-    // as <compiled class>" follows; else 1016.
+    // as <compiled class>" follows; else 1016, followed by the same detail when the transaction
+    // holds the object as one of another compiled class (read first through its reference).
     static d_Error unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey);
+    // The error an extent of a compiled class that the database does not know raises: 2200 naming
+    // it and, for an application class that can hold the objects of the nearest base the database
+    // knows (a class derived from a generated one without members of its own), the road to them.
+    static d_Error extentRefusal(oDomain *domain, const std::type_info &compiled, size_t compiledSize,
+                                 uint64_t compiledKey);
 
     oObjectId oid;
     d_Object *cachedObject;

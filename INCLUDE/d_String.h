@@ -83,7 +83,8 @@ private:
 
 // Writes the characters (never the NUL) and flushes.
 TESSDB_API std::ostream &operator<<(std::ostream &out, const d_String &text);
-// Reads one whole line: the newline is consumed and not stored; a carriage return is kept.
+// Reads one whole line: the newline is consumed and not stored; a carriage return is kept. A line
+// that finds no memory raises 3300 and leaves the string as it was; the line is gone from the stream.
 TESSDB_API std::istream &operator>>(std::istream &in, d_String &text);
 
 #endif

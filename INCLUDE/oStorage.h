@@ -44,9 +44,11 @@ public:
     // Deletes all reference and data segments.
     bool close();
 
-    // Stores {used, segment 0, offset 0, length 0} in a free slot of the segment, or in a new one
-    // when freed slots are not to be reused, and answers it; a table that must grow for it grows
-    // ahead of the slots to come, until settle.
+    // Stores {used, segment 0, offset 0, length 0} in the last freed slot of the segment, or in a
+    // new one, and answers it; a table that must grow for it grows by its steps.
+    bool reservePos(uint32_t segment, uint32_t &slot);
+    // The engine's form: a new slot when freed slots are not to be reused, and a table that must
+    // grow for it grows ahead of the slots to come, until settle.
     bool reservePos(uint32_t segment, uint32_t &slot, bool reuseFreed);
     // Grows data segment 0 at once for images of count bytes in all, appended next, until settle.
     bool reserveImages(uint32_t count);
@@ -122,6 +124,8 @@ private:
     // After a failed create or open: the storage has no name, the domain no longer points here
     // and no segment stays open.
     bool abandon();
+    // Stores {used, segment 0, offset 0, length 0} in a slot of the segment (oRefSeg::addRecord).
+    bool reserveSlot(uint32_t segment, uint32_t &slot, bool ahead, bool reuseFreed);
     // The segment holding the slot's record in its buffer, or null for no segment or no slot.
     oRefSeg *loadSlot(uint32_t segment, uint32_t slot) const;
     // Where the record's image lies in its data segment's mapping; null when it lies outside the

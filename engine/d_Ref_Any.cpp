@@ -1,5 +1,6 @@
 #include "d_Ref_Any.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -172,6 +173,23 @@ bool readsInto(oInterface *stored, const std::type_info &compiled)
     return false;
 }
 
+// 1016 for an identifier whose stored class the compiled class reads. The transaction may hold the
+// object as one of another compiled class, read first through a reference to that class: then
+// both are named, as a reference meeting another stored class names both.
+d_Error nullReference(const oObjectId &oid, const std::type_info &compiled)
+{
+    d_Error error(1016);
+    d_Transaction *active = oObjectManager::getCurrentTrans();
+    const d_Object *listed = active ? active->requestObject(oid) : nullptr;
+    if (!listed)
+        return error;
+    const std::vector<std::string> &listedNames = namesOf(typeid(*listed));
+    const std::string &compiledName = namesOf(compiled).front();
+    if (std::find(listedNames.begin(), listedNames.end(), compiledName) == listedNames.end())
+        error << " <" << listedNames.front().c_str() << ">, read as <" << compiledName.c_str() << ">";
+    return error;
+}
+
 } // namespace
 
 d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
@@ -182,8 +200,25 @@ d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &c
         return d_Error(1016);
     bool sameClass = readsInto(stored, compiled);
     if (sameClass && stored->fitsCompiled(compiledSize, compiledKey))
-        return d_Error(1016);
+        return nullReference(oid, compiled);
     return stored->compiledRefusal(sameClass ? nullptr : namesOf(compiled).front().c_str());
+}
+
+d_Error d_Ref_Any::extentRefusal(oDomain *domain, const std::type_info &compiled, size_t compiledSize,
+                                 uint64_t compiledKey)
+{
+    const std::vector<std::string> &names = namesOf(compiled);
+    d_Error refusal(2200);
+    refusal << " <" << names.front().c_str() << ">";
+    // The nearest base the database knows: its objects are read into the compiled class when it fits.
+    for (size_t i = 1; domain && i < names.size(); ++i)
+        if (oInterface *base = domain->searchInterface(names[i].c_str())) {
+            if (base->fitsCompiled(compiledSize, compiledKey))
+                refusal << ": select the extent of <" << names[i].c_str() << "> and reach its objects through d_Ref<"
+                        << names.front().c_str() << ">";
+            break;
+        }
+    return refusal;
 }
 
 d_Object *d_Ref_Any::completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled)

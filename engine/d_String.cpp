@@ -293,7 +293,8 @@ std::ostream &operator<<(std::ostream &out, const d_String &text)
 
 std::istream &operator>>(std::istream &in, d_String &text)
 {
-    text = "";
+    // The line is read aside, so that a line that finds no memory leaves the old text in place.
+    d_String line("");
     std::streambuf *buffer = in.rdbuf();
     for (;;) {
         int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
@@ -303,8 +304,9 @@ std::istream &operator>>(std::istream &in, d_String &text)
         }
         if (c == '\n')
             break;
-        text.appendRead(char(c));
+        line.appendRead(char(c));
     }
     in.width(0);
+    text = line;
     return in;
 }

@@ -104,6 +104,7 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
+#include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
@@ -135,11 +136,13 @@ d_Error lostSlotError(const d_Object *object)
     return error;
 }
 
-// The error of the kind, with what a trigger must not do while it runs.
+// The error of the kind with the reason behind it when there is one: what a trigger must not do
+// while it runs, or the system's refusal of a write.
 d_Error passError(d_Long kind, const char *reason)
 {
     d_Error error(kind);
-    error << ": " << reason;
+    if (reason[0] != '\0')
+        error << ": " << reason;
     return error;
 }
 
@@ -149,6 +152,13 @@ d_Error passError(const char *reason)
 }
 
 const char *const cTriggerEndsItsTransaction = "a trigger cannot end the transaction that runs it";
+
+// What a write the storage refused raises: 3300 when a request for memory answered null since the
+// count was taken, else 3600 with the reason the file layer noted for the disk's refusal.
+d_Error refusedWrite(uint64_t shortagesBefore)
+{
+    return oMemoryManager::shortages() == shortagesBefore ? passError(oFileSystem::failure()) : d_Error(3300);
+}
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
 uint32_t slotsOfTable(const oObjectId &oid)
@@ -549,8 +559,9 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         runTrigger(object);
     }
     // A write the storage refuses failed for want of memory when a request answered null
-    // meanwhile, else the disk refused it.
+    // meanwhile, else the disk refused it, for the reason the file layer notes.
     uint64_t shortages = oMemoryManager::shortages();
+    oFileSystem::clearFailure();
     bool written = true;
     switch (object->state) {
     case d_Object::loaded:
@@ -580,7 +591,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         break;
     }
     if (!written)
-        throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
+        throw refusedWrite(shortages);
     object->passMarks |= d_Object::passDone;
 }
 
@@ -623,8 +634,9 @@ void d_Transaction::writeNames()
     oNameStore::write(*this, deleted);
     for (d_Object *object : namedDeletions) {
         uint64_t shortages = oMemoryManager::shortages();
+        oFileSystem::clearFailure();
         if (!freeRecord(object))
-            throw d_Error(oMemoryManager::shortages() == shortages ? 3600 : 3300);
+            throw refusedWrite(shortages);
         object->passMarks |= d_Object::passDone;
     }
     namedDeletions.clear();
@@ -822,11 +834,13 @@ void d_Transaction::Scratch::writeWhole(oStorage *storage)
         written.push_back(object);
         images.push_back(std::move(image));
     }
+    uint64_t shortages = oMemoryManager::shortages();
+    oFileSystem::clearFailure();
     if (appended > UINT32_MAX || !storage->reserveImages(uint32_t(appended)))
-        throw d_Error(3600);
+        throw refusedWrite(shortages);
     for (size_t i = 0; i < written.size(); ++i)
         if (!oObjectManager::storeImage(written[i], *images[i], written[i]->state == d_Object::created))
-            throw d_Error(3600);
+            throw refusedWrite(shortages);
 }
 
 void d_Transaction::destroyObjects()

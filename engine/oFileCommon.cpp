@@ -132,6 +132,7 @@ void oFile::extractPath(const d_String &path, d_String &directory, d_String &nam
     directory.clear();
     name.clear();
     if (!separator) {
+        directory.assignText("");
         name.assignText(text);
         return;
     }

@@ -372,13 +372,23 @@ bool oStorage::appendImage(uint32_t count, const char *bytes, uint32_t &offset)
     return data && data->addRecord(offset, count, bytes);
 }
 
+bool oStorage::reservePos(uint32_t segment, uint32_t &slot)
+{
+    return reserveSlot(segment, slot, false, true);
+}
+
 bool oStorage::reservePos(uint32_t segment, uint32_t &slot, bool reuseFreed)
+{
+    return reserveSlot(segment, slot, true, reuseFreed);
+}
+
+bool oStorage::reserveSlot(uint32_t segment, uint32_t &slot, bool ahead, bool reuseFreed)
 {
     oRefSeg *table = refSegs[segment];
     if (!table)
         return false;
     table->record = usedRecord(0, 0);
-    return table->addRecord(slot, true, reuseFreed);
+    return table->addRecord(slot, ahead, reuseFreed);
 }
 
 bool oStorage::reserveImages(uint32_t count)

@@ -121,6 +121,24 @@ void newAfterFailedCommit()
     commitStep("again", transaction);
 }
 
+// A database that cannot be opened, then a commit that finds the disk full: each refusal gives
+// its own reason.
+void fullDiskAfterARefusedOpen()
+{
+    step("open", [] {
+        d_Database missing;
+        missing.open("missing/shop");
+    });
+    d_Transaction transaction;
+    transaction.begin();
+    newCustomer(100, "hundred");
+    newCustomers(101);
+    diskFull();
+    commitStep("full disk", transaction);
+    room();
+    commitStep("again", transaction);
+}
+
 // Makes customer 51 when it is written, by then after customer 3's slot was freed.
 class Founding : public Customer {
 public:
@@ -645,6 +663,7 @@ int main(int argc, char **argv)
 {
     const Scenarios scenarios = {
         {"new-after-failed-commit", newAfterFailedCommit},
+        {"full-disk-after-a-refused-open", fullDiskAfterARefusedOpen},
         {"new-in-a-trigger-after-a-free", newInATriggerAfterAFree},
         {"retry-over-a-taken-slot", retryOverATakenSlot},
         {"change-over-a-freed-slot", [] { changeOverAFreedSlot(false); }},

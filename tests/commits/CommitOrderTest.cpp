@@ -17,19 +17,26 @@ TEST_P(CommitOrder, EachCommitWritesWhatItsTransactionAskedAndNothingOfAnother)
 // What a trigger that ends the transaction running it raises, or meets.
 #define ENDING "a trigger cannot end the transaction that runs it\n"
 #define DESTROYED "a trigger destroyed the transaction that ran it\n"
+// A commit that finds the disk full (here, a file that may grow no more) with the system's reason.
+#define FULL_DISK "d_Error 3600 Error on transaction commit: File too large\n"
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CommitOrder, ::testing::Values(
     // The new objects take slots of their own, not customer 3's, which stays deleted.
     Scenario{"new-after-failed-commit",
-             "full disk: d_Error 3600 Error on transaction commit\n"
+             "full disk: " FULL_DISK
              "reached through the pointer's reference: 78\n"
              "again: committed\n"
              "customers: 0 1 2 4 5 6 7 8 9(nine) 77(seventy-seven) 78(seventy-eight)\n"},
+    Scenario{"full-disk-after-a-refused-open",
+             "open: d_Error 3100 Cannot open the database <missing/shop>: no such database\n"
+             "full disk: " FULL_DISK
+             "again: committed\n"
+             "customers: 0 1 2 3 4 5 6 7 8 9(nine) 100(hundred)\n"},
     Scenario{"new-in-a-trigger-after-a-free",
              "founding: committed\n"
              "customers: 0 1 2 4 5 6 7 8 9(nine) 50(fifty) 51(fifty-one)\n"},
     Scenario{"retry-over-a-taken-slot",
-             "first, full disk: d_Error 3600 Error on transaction commit\n"
+             "first, full disk: " FULL_DISK
              "second: committed\n"
              "third: committed\n"
              "first again: " LOST(10)

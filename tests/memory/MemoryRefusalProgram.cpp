@@ -3,6 +3,7 @@
 // customer (code 1, notes "short"), prints how each of its steps ended and then what the database
 // holds. `memory_refusal <scenario> <database>`; status 2 for an unknown scenario.
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "ProgramMain.h"
@@ -53,10 +54,16 @@ void report()
 // Every way of changing the customer's notes, with memory refused; then commits with it given back.
 void changeNotes(Customer *customer, d_Transaction &transaction)
 {
+    d_String longNotes(cLongNotes.c_str());
+    std::istringstream input(cLongNotes + "\n");
     refuseMemory();
     step("assign text", [&] { customer->notes = cLongNotes.c_str(); });
     step("assign string", [&] { customer->notes = d_String(cLongNotes.c_str()); });
+    step("assign copy", [&] { customer->notes = longNotes; });
+    step("assign number", [&] { customer->notes = 1.5f; });
     step("append", [&] { customer->notes += cLongNotes.c_str(); });
+    step("join", [&] { customer->notes = customer->notes + longNotes; });
+    step("read line", [&] { input >> customer->notes; });
     giveMemory();
     commitStep("commit", transaction);
 }

@@ -15,13 +15,21 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, MemoryRefusal, ::testing::Values(
     Scenario{"change-new",
              "assign text: " NO_MEMORY
              "assign string: " NO_MEMORY
+             "assign copy: " NO_MEMORY
+             "assign number: " NO_MEMORY
              "append: " NO_MEMORY
+             "join: " NO_MEMORY
+             "read line: " NO_MEMORY
              "commit: committed\n"
              "customers: 1(short) 2(short)\n"},
     Scenario{"change-loaded",
              "assign text: " NO_MEMORY
              "assign string: " NO_MEMORY
+             "assign copy: " NO_MEMORY
+             "assign number: " NO_MEMORY
              "append: " NO_MEMORY
+             "join: " NO_MEMORY
+             "read line: " NO_MEMORY
              "commit: committed\n"
              "customers: 1(short)\n"},
     Scenario{"add-product",

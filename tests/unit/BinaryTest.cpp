@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string>
 
+#include "StepOutcome.h"
 #include "d_Binary.h"
+#include "oMemoryManager.h"
 
 namespace {
 
@@ -107,6 +109,18 @@ TEST(Binary, CopiesAreDeep)
     EXPECT_EQ(std::string(second.getData(), 3), "Xbc");
     EXPECT_EQ(std::string(third.getData(), 3), "abc");
     EXPECT_EQ(std::string(first.getData(), 3), "aYc");
+}
+
+TEST(Binary, AnAssignmentWithoutMemoryRaises3300AndKeepsTheBytes)
+{
+    d_Binary target("old", 3);
+    std::string bytes(300, 'x');
+    d_Binary longer(bytes.data(), uint32_t(bytes.size()));
+    oMemoryManager::failFrom(0);
+    long kind = run([&] { target = longer; });
+    oMemoryManager::failAfter(-1);
+    EXPECT_EQ(kind, 3300);
+    EXPECT_EQ(std::string(target.getData(), target.getLength()), "old");
 }
 
 TEST(Binary, AppendWritesBehindTheUsedPart)

@@ -55,6 +55,9 @@ TEST_P(ExtractPath, SplitsAfterTheLastBackslashElseTheLastSlash)
     oFile::extractPath(d_String(GetParam().path), directory, name);
     EXPECT_EQ(text(directory), GetParam().directory);
     EXPECT_EQ(text(name), GetParam().name);
+    // Both parts are texts, the empty one too: their lengths count the NUL.
+    EXPECT_EQ(directory.getLength(), text(directory).size() + 1);
+    EXPECT_EQ(name.getLength(), text(name).size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExtractPath,

@@ -198,6 +198,22 @@ TEST_F(Business, DeletedSlotsAreRefusedButStillCounted)
     EXPECT_FALSE(storage->delRecord(4, 0));
 }
 
+TEST_F(Business, TheTwoArgumentReserveTakesTheLastFreedSlotFirst)
+{
+    uint32_t slot;
+    for (const char *image : {"aaaa", "bbbb", "cccc"})
+        ASSERT_TRUE(storage->addRecord(1, slot, 4, image));
+    ASSERT_TRUE(storage->delRecord(1, 0));
+    ASSERT_TRUE(storage->delRecord(1, 2));
+    std::vector<uint32_t> reserved;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(storage->reservePos(1, slot));
+        reserved.push_back(slot);
+    }
+    EXPECT_EQ(reserved, (std::vector<uint32_t>{2, 0, 3}));
+    EXPECT_EQ(read(1, 1), "bbbb");
+}
+
 TEST_F(Business, OpensAgainWithEverySegmentInPlace)
 {
     uint32_t slot;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "StepOutcome.h"
 #include "d_Error.h"
 #include "d_String.h"
 #include "oMemoryManager.h"
@@ -170,6 +171,37 @@ TEST(String, ALineOfFourMegabytesIsReadWithAFewAllocations)
     EXPECT_TRUE(std::string(text.c_str()) == line);
     in >> text;
     EXPECT_STREQ(text.c_str(), "next");
+}
+
+TEST(String, ACharacterAppendedWithoutMemoryRaises3300AndKeepsTheText)
+{
+    d_String full("abc"); // its block holds exactly its text
+    oMemoryManager::failFrom(0);
+    long kind = run([&] { full += 'd'; });
+    oMemoryManager::failAfter(-1);
+    EXPECT_EQ(kind, 3300);
+    EXPECT_STREQ(full.c_str(), "abc");
+}
+
+TEST(String, ALineThatFindsNoMemoryRaises3300AndKeepsTheOldText)
+{
+    const std::string line(300, 'n');
+    // Memory is refused from each of the read's allocations on in turn, until it needs none more.
+    for (long n = 0;; ++n) {
+        std::istringstream in(line + "\n");
+        d_String text("old");
+        oMemoryManager::failFrom(n);
+        long kind = run([&] { in >> text; });
+        bool refused = oMemoryManager::refusals() > 0;
+        oMemoryManager::failAfter(-1);
+        if (!refused) {
+            EXPECT_EQ(kind, cDone);
+            EXPECT_EQ(text.c_str(), line);
+            break;
+        }
+        EXPECT_EQ(kind, 3300) << "refused from allocation " << n;
+        EXPECT_STREQ(text.c_str(), "old") << "refused from allocation " << n;
+    }
 }
 
 TEST(String, WritingOmitsTheNul)
