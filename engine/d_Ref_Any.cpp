@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "d_Database.h"
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref.h"
@@ -21,6 +22,7 @@
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
+#include "oStorage.h"
 
 // Collections of typed references are filled as collections of untyped ones.
 static_assert(sizeof(d_Ref<d_Object>) == sizeof(d_Ref_Any) &&
@@ -177,6 +179,10 @@ bool readsInto(oInterface *stored, const std::type_info &compiled)
 d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey)
 {
+    // A load that a file cut under the program refused (oObjectManager::loadObject) says so.
+    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
+    if (storage && !storage->recordIntactIn(oInterfaceManager::getRefId(oid.classId), 0))
+        return d_Database::filesReplacedError(storage->getName());
     oInterface *stored = storedClassOf(oid);
     if (!stored)
         return d_Error(1016);

@@ -1,16 +1,21 @@
 #include "oMappedRecords.h"
 
-oMappedRecords::oMappedRecords(const oStorage *storage)
-    : storage(storage), tables(storage->refSegs.getCount(), Extent<oRefRecord>{nullptr, 0, 0}),
-      images(storage->dataSegs.getCount(), Extent<char>{nullptr, 0, 0}), generation(1)
+oMappedRecords::oMappedRecords(const oStorage *storage, uint64_t checkedGeneration)
+    : storage(storage), checkedGeneration(checkedGeneration),
+      tables(storage->refSegs.getCount(), Extent<oRefRecord>{nullptr, 0, 0, false}),
+      images(storage->dataSegs.getCount(), Extent<char>{nullptr, 0, 0, false}), generation(1)
 {
 }
 
 template <class T>
 bool oMappedRecords::take(std::vector<Extent<T>> &extents, uint32_t index,
+                          bool (oStorage::*intactIn)(uint32_t, uint64_t) const,
                           bool (oStorage::*viewOf)(uint32_t, const T *&, uint32_t &) const)
 {
     Extent<T> &extent = extents[index];
+    if (!extent.checked && !(storage->*intactIn)(index, checkedGeneration))
+        return false;
+    extent.checked = true;
     if (!(storage->*viewOf)(index, extent.first, extent.count))
         return false;
     extent.taken = generation;
@@ -19,10 +24,10 @@ bool oMappedRecords::take(std::vector<Extent<T>> &extents, uint32_t index,
 
 bool oMappedRecords::takeTable(uint16_t table)
 {
-    return take(tables, table, &oStorage::viewSlots);
+    return take(tables, table, &oStorage::slotsIntactIn, &oStorage::viewSlots);
 }
 
 bool oMappedRecords::takeImages(uint32_t segment)
 {
-    return take(images, segment, &oStorage::viewImages);
+    return take(images, segment, &oStorage::imagesIntactIn, &oStorage::viewImages);
 }
