@@ -63,6 +63,10 @@ public:
     }
     bool view(uint16_t table, uint32_t slot, oRecordView &record) { return find(table, slot, record) == shown; }
 
+    // Whether a read so far found a table or data file unreadable: a reader that counts a missing
+    // value as no match (a path through a reference) asks, so as not to answer as if it read all.
+    bool metUnreadable() const { return unreadableMet; }
+
     // A write into the storage may have grown a file and moved its mapping: the extents are taken
     // again before the next read, and earlier views must not be read any more.
     void forget() { ++generation; }
@@ -92,6 +96,7 @@ private:
     std::vector<Extent<char>> images;
     // Extents taken in another generation are stale; 0 is never current.
     uint32_t generation;
+    bool unreadableMet;
 };
 
 #endif

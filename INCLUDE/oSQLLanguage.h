@@ -88,7 +88,8 @@ public:
     // Fills a member token from the record, following a reference path to the token at its end and
     // putting that in the caller's place. False when the record gives the token no value: a slot or
     // block outside the record, a null reference, a path ending on a reference, or a referenced
-    // record that cannot be read.
+    // record that cannot be read. 3100 (d_Database::filesReplacedError) when a file the referenced
+    // record lies in is cut shorter than its mapping.
     static bool getValue(oStorage *storage, const d_Binary &record, oQValue *&token);
     // getValue over every value token of the list; false as soon as one has no value. The class
     // identifier is not used.

@@ -80,18 +80,18 @@ public:
     // the check at its first read of a file only. The number of slots of any table lies in the
     // reference catalogue; the slots of a table also in its record file; the images of a data
     // segment in the data catalogue and the segment's data file; a record loaded, in its table's
-    // slots and the images of data segment 0, which holds every image. False for a table or data
-    // segment the storage does not have.
+    // slots and the images of data segment 0, which holds every image. True for a table or data
+    // segment the storage does not have, which a read then finds no record in.
     bool slotCountsIntactIn(uint64_t generation) const { return refInfo.dataIntactIn(generation); }
     bool slotsIntactIn(uint32_t table, uint64_t generation) const
     {
         oRefSeg *segment = refSegs[table];
-        return segment && slotCountsIntactIn(generation) && segment->recordsIntactIn(generation);
+        return !segment || (slotCountsIntactIn(generation) && segment->recordsIntactIn(generation));
     }
     bool imagesIntactIn(uint32_t segment, uint64_t generation) const
     {
         oDataSeg *data = dataSegs[segment];
-        return data && dataInfo.dataIntactIn(generation) && data->dataIntactIn(generation);
+        return !data || (dataInfo.dataIntactIn(generation) && data->dataIntactIn(generation));
     }
     bool recordIntactIn(uint32_t table, uint64_t generation) const
     {

@@ -3,7 +3,8 @@
 oMappedRecords::oMappedRecords(const oStorage *storage, uint64_t checkedGeneration)
     : storage(storage), checkedGeneration(checkedGeneration),
       tables(storage->refSegs.getCount(), Extent<oRefRecord>{nullptr, 0, 0, false}),
-      images(storage->dataSegs.getCount(), Extent<char>{nullptr, 0, 0, false}), generation(1)
+      images(storage->dataSegs.getCount(), Extent<char>{nullptr, 0, 0, false}), generation(1),
+      unreadableMet(false)
 {
 }
 
@@ -13,11 +14,11 @@ bool oMappedRecords::take(std::vector<Extent<T>> &extents, uint32_t index,
                           bool (oStorage::*viewOf)(uint32_t, const T *&, uint32_t &) const)
 {
     Extent<T> &extent = extents[index];
-    if (!extent.checked && !(storage->*intactIn)(index, checkedGeneration))
+    extent.checked = extent.checked || (storage->*intactIn)(index, checkedGeneration);
+    if (!extent.checked || !(storage->*viewOf)(index, extent.first, extent.count)) {
+        unreadableMet = true;
         return false;
-    extent.checked = true;
-    if (!(storage->*viewOf)(index, extent.first, extent.count))
-        return false;
+    }
     extent.taken = generation;
     return true;
 }

@@ -210,8 +210,12 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
             throw database->filesReplacedError();
         if (found == oMappedRecords::noImage || record.getLength() == 0)
             continue;
-        if (filtered && !program.holds(record, records, storage))
+        if (filtered && !program.holds(record, records, storage)) {
+            // A path that reached a table it could not read found no value there.
+            if (records.metUnreadable())
+                throw database->filesReplacedError();
             continue;
+        }
         bool more = visitor.visit(slot);
         // Appending to a collection makes blocks, whose slots and images may move the mappings.
         records.forget();
@@ -420,8 +424,12 @@ bool oSQLLanguage::getValue(oStorage *storage, const d_Binary &record, oQValue *
     const oObjectId &target = reference->value.oid;
     // The next steps take their values out of the referenced record before this call returns.
     oRecordView referenced;
-    if (!reference->next || !target.isSet() ||
-        !storage->viewRecord(oInterfaceManager::getRefId(target.classId), target.objectNumber, referenced))
+    uint16_t table = oInterfaceManager::getRefId(target.classId);
+    if (!reference->next || !target.isSet())
+        return false;
+    if (!storage->recordIntactIn(table, d_Transaction::activeGeneration()))
+        throw d_Database::filesReplacedError(storage->getName());
+    if (!storage->viewRecord(table, target.objectNumber, referenced))
         return false;
     token = reference->next;
     return getValue(storage, referenced, token);

@@ -745,7 +745,7 @@ TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASign
 
 // A transaction checks each file once, at its first read of it: a file that an earlier
 // transaction found whole and that was cut since is checked again by the next one, whichever read
-// comes first, a load through a reference among them.
+// comes first, a load through a reference and a path through one among them.
 TEST_F(FileFailure, FilesCutBetweenTransactionsRaiseAnErrorAtTheNextTransactionsFirstReadThoughAnEarlierOneCheckedThem)
 {
     auto cutItems = [](const std::string &held, const std::string &) { emptyFile(held + "/Item.erd"); };
@@ -763,8 +763,13 @@ TEST_F(FileFailure, FilesCutBetweenTransactionsRaiseAnErrorAtTheNextTransactions
                  std::filesystem::resize_file(held + "/System.edd", fileSize(held + "/System.edd") / 2);
              },
              [](d_Database &database) { d_Extent<Item>(&database).select_element("Item.price = 399"); }},
+            {"the item table emptied, then a count of orders by their first item",
+             cutItems, [](d_Database &database) { d_Extent<Order>(&database).count("Order->first->price = 1"); }},
+            {"the item table emptied, then a count of orders by a sum over their first item", cutItems,
+             [](d_Database &database) { d_Extent<Order>(&database).count("Order->first->price + 0 = 1"); }},
         },
         [](d_Database &database) {
+            made(new (&database, "Order") Order)->first = d_Ref<Item>(database.lookup_object("base"));
             d_Extent<Item> items(&database);
             items.cardinality();
             items.count("");
