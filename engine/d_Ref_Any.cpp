@@ -179,11 +179,14 @@ bool readsInto(oInterface *stored, const std::type_info &compiled)
 d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey)
 {
-    // A load that a file cut under the program refused (oObjectManager::loadObject) says so.
     oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
-    if (storage && !storage->recordIntactIn(oInterfaceManager::getRefId(oid.classId), 0))
-        return d_Database::filesReplacedError(storage->getName());
+    uint16_t table = oInterfaceManager::getRefId(oid.classId);
     oInterface *stored = storedClassOf(oid);
+    uint32_t slots;
+    // A load refused since a file it reads was cut under the program, or since the table of a
+    // class the database has no longer matches its file, met files replaced under the program.
+    if (storage && (!storage->recordIntactIn(table, 0) || (stored && !storage->countRecords(table, slots))))
+        return d_Database::filesReplacedError(storage->getName());
     if (!stored)
         return d_Error(1016);
     bool sameClass = readsInto(stored, compiled);
