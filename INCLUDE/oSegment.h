@@ -127,7 +127,7 @@ private:
     // Settles an info against its file by the growth note: a file as long as the note says took a
     // change of whole steps whose info was not recorded, which is recorded now.
     void settleGrowth(oSegmentInfo *found);
-    // Asks whether the file is intact, and keeps the generation when it is one but 0.
+    // Asks the platform whether the file is intact; when it is, keeps the generation unless it is 0.
     bool checkIntact(uint64_t generation) const;
 
     oFile file;

@@ -5,8 +5,8 @@
 
 #include "oFileSystem.h"
 
-oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0),
-      foundIntactIn(cNoGeneration)
+oSegment::oSegment()
+    : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0), foundIntactIn(cNoGeneration)
 {
 }
 
