@@ -201,6 +201,12 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
         throw oInterfaceManager::searchInterface(database->getDomain(), classId) ? database->filesReplacedError()
                                                                                 : d_Error(1001);
     oMappedRecords records(storage, generation);
+    // A path through a reference that reached a table it could not read found no value there: the
+    // walk hands out no slot after it, and does not end as if it read every record.
+    auto refuseUnreadablePaths = [&] {
+        if (records.metUnreadable())
+            throw database->filesReplacedError();
+    };
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
         // An empty record belongs to a slot reserved for an object not yet committed. A table or
@@ -210,18 +216,16 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
             throw database->filesReplacedError();
         if (found == oMappedRecords::noImage || record.getLength() == 0)
             continue;
-        if (filtered && !program.holds(record, records, storage)) {
-            // A path that reached a table it could not read found no value there.
-            if (records.metUnreadable())
-                throw database->filesReplacedError();
+        if (filtered && !program.holds(record, records, storage))
             continue;
-        }
+        refuseUnreadablePaths();
         bool more = visitor.visit(slot);
         // Appending to a collection makes blocks, whose slots and images may move the mappings.
         records.forget();
         if (!more)
             return;
     }
+    refuseUnreadablePaths();
 }
 
 void oSQLLanguage::checkPathClasses(d_Database *database, uint16_t classId, const oArray<oQItem *> &items)
