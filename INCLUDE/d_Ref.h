@@ -52,7 +52,9 @@ public:
     // A const reference resolves too: what it caches is no part of its value.
     T *ptr() const;
     // The object; throws 1016 for a null or unresolvable reference, 1000 when it names a stored
-    // object that a T cannot hold (of another class, or of another layout or members).
+    // object that a T cannot hold (of another class, or of another layout or members), 3100
+    // (d_Database::filesReplacedError) when the files its load reads were replaced or cut under
+    // the program.
     T *operator->() const
     {
         T *object = ptr();

@@ -52,11 +52,13 @@ public:
     // be the compiled class or, for an application class that the database does not know, the
     // nearest of its bases that the database knows. A damaged identifier can name any other class.
     static d_Object *completeLoad(d_Object *object, bool outTrans, const std::type_info &compiled);
-    // The error a reference to the identifier raises when it resolves to nothing: 1000, with the
-    // stored class's name, when the identifier names a stored class that the compiled class (of
-    // that size and members key) cannot hold: of another layout, or another class, when ", read
-    // as <compiled class>" follows; else 1016, followed by the same detail when the transaction
-    // holds the object as one of another compiled class (read first through its reference).
+    // The error a reference to the identifier raises when it resolves to nothing: 3100
+    // (d_Database::filesReplacedError) when a file that loading it reads is cut shorter than its
+    // mapping, or its class's table no longer matches its file; 1000, with the stored class's
+    // name, when the identifier names a stored class that the compiled class (of that size and
+    // members key) cannot hold: of another layout, or another class, when ", read as <compiled
+    // class>" follows; else 1016, followed by the same detail when the transaction holds the
+    // object as one of another compiled class (read first through its reference).
     static d_Error unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey);
     // The error an extent of a compiled class that the database does not know raises: 2200 naming

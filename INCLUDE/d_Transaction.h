@@ -9,6 +9,7 @@
 #include "d_Object.h"
 #include "oArray.h"
 #include "oObjectId.h"
+#include "oObjectManager.h"
 
 class oInterface;
 class oStorage;
@@ -66,6 +67,13 @@ public:
     int32_t getState() const { return state; }
     // A number no other transaction of the process has had: 64 bits never wrap round.
     uint64_t getGeneration() const { return generation; }
+    // The active transaction's generation, 0 while none is active: readers of the files check
+    // each file once in it (oStorage::slotsIntactIn).
+    static uint64_t activeGeneration()
+    {
+        const d_Transaction *active = oObjectManager::activeTransaction;
+        return active ? active->generation : 0;
+    }
     // What references stamp the objects of this transaction with: the generation's low half, which
     // begin keeps from 0, the stamp of objects that no transaction lists.
     uint32_t getStamp() const { return uint32_t(generation); }

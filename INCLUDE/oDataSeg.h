@@ -70,6 +70,9 @@ public:
     bool sync();
     // Neither file is known to be shorter than its mapping.
     bool intact() const { return data.intact() && holes.intact(); }
+    // The data file, which reads of images and entries map, is not known to be cut
+    // (oSegment::intactIn).
+    bool dataIntactIn(uint64_t generation) const { return data.intactIn(generation); }
     bool destroy() { return false; }
     // Closes and removes both files: undoes a creation that cannot be completed. False when
     // either stays.

@@ -10,8 +10,9 @@
 
 class TESSDB_API oMappedRecords {
 public:
-    // Owns nothing; the storage must outlive it.
-    explicit oMappedRecords(const oStorage *storage);
+    // Owns nothing; the storage must outlive it. Each table and data file is checked for a cut
+    // (oStorage::slotsIntactIn) in the generation given, at its first read.
+    oMappedRecords(const oStorage *storage, uint64_t checkedGeneration);
 
     // What a slot shows: its image; no image (a slot beyond the table, not used, or whose record
     // names an image outside its data file, a damaged record that a load refuses too); or nothing
@@ -62,31 +63,40 @@ public:
     }
     bool view(uint16_t table, uint32_t slot, oRecordView &record) { return find(table, slot, record) == shown; }
 
+    // Whether a read so far found a table or data file unreadable: a reader that counts a missing
+    // value as no match (a path through a reference) asks, so as not to answer as if it read all.
+    bool metUnreadable() const { return unreadableMet; }
+
     // A write into the storage may have grown a file and moved its mapping: the extents are taken
     // again before the next read, and earlier views must not be read any more.
     void forget() { ++generation; }
 
 private:
-    // Count elements from first, as taken in the generation named by taken.
+    // Count elements from first, as taken in the generation named by taken; checked once its
+    // file was found intact.
     template <class T> struct Extent {
         const T *first;
         uint32_t count;
         uint32_t taken;
+        bool checked;
     };
 
-    // Takes the extent of a table or data file in this generation; false when it has none.
+    // Takes the extent of a table or data file in this generation, its files checked at the first
+    // take; false when it has none or a file is cut.
     template <class T>
-    bool take(std::vector<Extent<T>> &extents, uint32_t index,
+    bool take(std::vector<Extent<T>> &extents, uint32_t index, bool (oStorage::*intactIn)(uint32_t, uint64_t) const,
               bool (oStorage::*viewOf)(uint32_t, const T *&, uint32_t &) const);
     bool takeTable(uint16_t table);
     bool takeImages(uint32_t segment);
 
     const oStorage *storage;
+    uint64_t checkedGeneration;
     // By reference table and by data segment, in the storage's order.
     std::vector<Extent<oRefRecord>> tables;
     std::vector<Extent<char>> images;
     // Extents taken in another generation are stale; 0 is never current.
     uint32_t generation;
+    bool unreadableMet;
 };
 
 #endif

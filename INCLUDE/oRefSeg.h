@@ -62,6 +62,8 @@ public:
     bool sync();
     // Neither file is known to be shorter than its mapping.
     bool intact() const { return records.intact() && ghosts.intact(); }
+    // The record file, which reads of slots map, is not known to be cut (oSegment::intactIn).
+    bool recordsIntactIn(uint64_t generation) const { return records.intactIn(generation); }
     bool destroy() { return true; }
     // Closes and removes both files: undoes a creation that cannot be completed. False when
     // either stays.

@@ -53,7 +53,8 @@ public:
     static d_Ref_Any executeOne(d_Database *database, uint16_t classId, const char *predicate);
     static uint32_t countObjects(d_Database *database, uint16_t classId, const char *predicate);
     // Slots of the class's reference table, used or not; 0 for a class without one. 3100
-    // (d_Database::filesReplacedError) when a file of the storage is cut shorter than its mapping.
+    // (d_Database::filesReplacedError) when the reference catalogue, which holds the count, is
+    // cut shorter than its mapping, checked once in the active transaction.
     static uint32_t countObjects(oStorage *storage, uint16_t classId);
 
     // Appends a reference of type R to every satisfying object: executeQuery with d_Ref_Any, an
@@ -71,7 +72,8 @@ public:
     // the predicate (every non-empty record for an empty or null predicate). 1002 on a closed
     // database, 3200 for a syntax error, 1001 for a class the database does not have, and 3100
     // (d_Database::filesReplacedError) when the class's table no longer matches its file, a file
-    // of the database is cut shorter than its mapping, or its data file no longer matches its file.
+    // the walk reads is cut shorter than its mapping (each checked once in the active transaction,
+    // at its first read), or its data file no longer matches its file.
     static void scan(d_Database *database, uint16_t classId, const char *predicate, oQueryVisitor &visitor);
 
     // Appends the predicate's tokens; on a syntax error (3200) the list is emptied of every token.
@@ -86,7 +88,8 @@ public:
     // Fills a member token from the record, following a reference path to the token at its end and
     // putting that in the caller's place. False when the record gives the token no value: a slot or
     // block outside the record, a null reference, a path ending on a reference, or a referenced
-    // record that cannot be read.
+    // record that cannot be read. 3100 (d_Database::filesReplacedError) when a file the referenced
+    // record lies in is cut shorter than its mapping.
     static bool getValue(oStorage *storage, const d_Binary &record, oQValue *&token);
     // getValue over every value token of the list; false as soon as one has no value. The class
     // identifier is not used.

@@ -66,9 +66,20 @@ public:
         file.getMapAddress(address);
         return address + offset;
     }
-    bool getFull(uint32_t &full) const;
+    // Inline too: a count of slots reads it, and every table and data file a query takes.
+    bool getFull(uint32_t &full) const
+    {
+        if (!usable())
+            return false;
+        full = info->full;
+        return true;
+    }
     // The file is not known to be shorter than its mapping (oFile::intact).
     bool intact() const { return file.intact(); }
+    // The same, asked of the platform once in a generation of the caller's (a transaction): a file
+    // found intact in the generation answers so at once until the caller's generation changes.
+    // Generation 0 asks every time.
+    bool intactIn(uint64_t generation) const { return generation == foundIntactIn || checkIntact(generation); }
     bool sync() { return file.sync(); }
     // Unmaps, closes and removes the file of a created or opened segment, which is then closed:
     // undoes a creation that cannot be completed. False when the segment has no file.
@@ -116,6 +127,8 @@ private:
     // Settles an info against its file by the growth note: a file as long as the note says took a
     // change of whole steps whose info was not recorded, which is recorded now.
     void settleGrowth(oSegmentInfo *found);
+    // Asks the platform whether the file is intact; when it is, keeps the generation unless it is 0.
+    bool checkIntact(uint64_t generation) const;
 
     oFile file;
     oSegmentInfo *info;
@@ -123,6 +136,10 @@ private:
     uint32_t *growthNote;
     // The space when the first reservation since the last settle was made; 0 for none.
     uint32_t settledSpace;
+    // The last generation the file was found intact in; never 0, which is asked every time.
+    mutable uint64_t foundIntactIn;
+    // What foundIntactIn holds before a check: a generation no transaction reaches.
+    static const uint64_t cNoGeneration = ~uint64_t(0);
 };
 
 #endif

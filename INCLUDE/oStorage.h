@@ -73,9 +73,32 @@ public:
     bool viewSlots(uint32_t segment, const oRefRecord *&first, uint32_t &count) const;
     bool viewImages(uint32_t segment, const char *&first, uint32_t &full) const;
     // No file of the database is known to be shorter than its mapping (oFile::intact): one call
-    // to the platform per file, for readers to make before they read a mapping that a file cut
-    // under the program would turn into a signal. The catalogues, which describe the rest, first.
+    // to the platform per file, before a database held already is answered again. The catalogues,
+    // which describe the rest, first.
     bool intact() const;
+    // The same for the files that a read maps, for readers to ask before they read a mapping that
+    // a file cut under the program would turn into a signal. Each file is asked of the platform
+    // once in a generation of the caller's (oSegment::intactIn), so that a transaction pays for
+    // the check at its first read of a file only. The number of slots of any table lies in the
+    // reference catalogue; the slots of a table also in its record file; the images of a data
+    // segment in the data catalogue and the segment's data file; a record loaded, in its table's
+    // slots and the images of data segment 0, which holds every image. True for a table or data
+    // segment the storage does not have, which a read then finds no record in.
+    bool slotCountsIntactIn(uint64_t generation) const { return refInfo.dataIntactIn(generation); }
+    bool slotsIntactIn(uint32_t table, uint64_t generation) const
+    {
+        oRefSeg *segment = refSegs[table];
+        return !segment || (slotCountsIntactIn(generation) && segment->recordsIntactIn(generation));
+    }
+    bool imagesIntactIn(uint32_t segment, uint64_t generation) const
+    {
+        oDataSeg *data = dataSegs[segment];
+        return !data || (dataInfo.dataIntactIn(generation) && data->dataIntactIn(generation));
+    }
+    bool recordIntactIn(uint32_t table, uint64_t generation) const
+    {
+        return slotsIntactIn(table, generation) && imagesIntactIn(0, generation);
+    }
     // Frees a used slot; its image stays in the data file.
     bool delRecord(uint32_t segment, uint32_t slot);
     // Slots of the segment, used or not.

@@ -14,10 +14,12 @@
 
 #include "Files.h"
 #include "Scenarios.h"
+#include "Workload.h"
 
 namespace fs = std::filesystem;
 
 const char *const Driver::cInvoices = "invoices";
+const char *const Driver::cSmallExtent = "small-extent";
 
 namespace {
 
@@ -219,17 +221,18 @@ void Driver::runAll()
             std::cerr << " " << run << std::flush;
             // The systems take turns, so that a slow spell of the machine falls on all of them.
             for (const std::string &system : cSystems) {
-                std::string customers = work + "/" + system + "-customers";
-                std::string invoices = work + "/" + system + "-invoices";
-                makeEmptyDirectory(customers);
-                makeEmptyDirectory(invoices);
-                runChild(system, cInvoices, size, invoices);
+                std::map<Data, std::string> directories = {{Data::customers, work + "/" + system + "-customers"},
+                                                           {Data::invoices, work + "/" + system + "-invoices"},
+                                                           {Data::smallExtent, work + "/" + system + "-small"}};
+                for (const auto &directory : directories)
+                    makeEmptyDirectory(directory.second);
+                runChild(system, cInvoices, size, directories[Data::invoices]);
+                runChild(system, cSmallExtent, size, directories[Data::smallExtent]);
                 for (size_t scenario = 0; scenario < all.size(); ++scenario)
-                    record(runChild(system, std::to_string(scenario), size,
-                                    all[scenario].onInvoices() ? invoices : customers),
+                    record(runChild(system, std::to_string(scenario), size, directories[all[scenario].data()]),
                            size, system);
-                fs::remove_all(customers);
-                fs::remove_all(invoices);
+                for (const auto &directory : directories)
+                    fs::remove_all(directory.second);
             }
             checkResults(size);
         }
@@ -312,8 +315,9 @@ void Driver::printScenarios() const
                 "with the whole file mapped. x limit = tessdb / limit; x SQLite = tessdb / the best of the three\n"
                 "SQLite settings; target: the largest of each allowed, held from N = %u on. flt/obj: page\n"
                 "faults per object of tessdb and of the best SQLite setting; heap B/obj: the heap tessdb added,\n"
-                "per object. Every system's result was checked equal to tessdb's.\n\n",
-                runs, cTargetsFrom);
+                "per object. Every system's result was checked equal to tessdb's. The last rows make N calls on\n"
+                "an extent of %u customers: times and counts are per call there.\n\n",
+                runs, cTargetsFrom, cSmallExtentSize);
     std::printf("%-30s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %7s  %s\n", "scenario", "N", "tessdb", "limit",
                 "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "flt/obj", "SQL flt",
                 "B/obj", "verdict");

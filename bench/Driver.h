@@ -25,8 +25,10 @@
 
 class Driver {
 public:
-    // The child that makes the invoices' database; a scenario's child is named by its number.
+    // The children that make the invoices' database and the small extent's; a scenario's child is
+    // named by its number.
     static const char *const cInvoices;
+    static const char *const cSmallExtent;
 
     // heldCustomerBytes: what a loaded customer may take of the heap (the heap target).
     Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs,

@@ -1,9 +1,20 @@
 #include "Scenarios.h"
 
-bool Scenario::onInvoices() const
+Data Scenario::data() const
 {
-    return action == Action::path || action == Action::join || action == Action::visitInOrder ||
-           action == Action::visitAtRandom;
+    switch (action) {
+    case Action::path:
+    case Action::join:
+    case Action::visitInOrder:
+    case Action::visitAtRandom:
+        return Data::invoices;
+    case Action::countRepeatedly:
+    case Action::sizeRepeatedly:
+    case Action::countInTransactions:
+        return Data::smallExtent;
+    default:
+        return Data::customers;
+    }
 }
 
 const std::vector<Scenario> &scenarios()
@@ -30,6 +41,11 @@ const std::vector<Scenario> &scenarios()
         {"reopen, navigate slot, JOIN", Action::join, true, 0, 1},
         {"reopen, navigate slot, keys", Action::visitInOrder, true, 0, 1},
         {"reopen, navigate random, keys", Action::visitAtRandom, true, 0, 1},
+        // N calls on an extent of cSmallExtentSize customers: what a call costs beside the records it
+        // reads, in one transaction and in a transaction each.
+        {"count K x N, 10 objects", Action::countRepeatedly, false, 0, 0},
+        {"cardinality x N, 10 objects", Action::sizeRepeatedly, false, 0, 0},
+        {"begin, count K, commit x N", Action::countInTransactions, false, 0, 0},
     };
     return all;
 }

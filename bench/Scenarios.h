@@ -6,7 +6,22 @@
 #include <vector>
 
 // What a scenario asks of a system (see Workload).
-enum class Action { create, count, load, modify, path, join, visitInOrder, visitAtRandom };
+enum class Action {
+    create,
+    count,
+    load,
+    modify,
+    path,
+    join,
+    visitInOrder,
+    visitAtRandom,
+    countRepeatedly,
+    sizeRepeatedly,
+    countInTransactions
+};
+
+// The database a scenario works on: every system makes one of each in every run (see Driver.h).
+enum class Data { customers, invoices, smallExtent };
 
 struct Scenario {
     const char *name;
@@ -20,10 +35,13 @@ struct Scenario {
     double limitTarget;
     double sqliteTarget;
 
-    // Whether the scenario works on the invoices' database rather than the customers'.
-    bool onInvoices() const;
-    // Whether the limit has a loop of its own for the scenario (else it writes through the engine).
-    bool hasLimit() const { return action != Action::create && action != Action::modify; }
+    Data data() const;
+    // Whether the limit has a loop of its own for the scenario (else it writes through the engine,
+    // or, for the small extent, asks the engine as this engine does).
+    bool hasLimit() const
+    {
+        return action != Action::create && action != Action::modify && data() != Data::smallExtent;
+    }
 };
 
 const std::vector<Scenario> &scenarios();

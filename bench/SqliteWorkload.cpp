@@ -19,6 +19,8 @@ const char *const cSchema =
 // The columns of a customer, in the order customerAt reads them.
 #define CUSTOMER_COLUMNS "customer.name, customer.surname, customer.age, customer.code, customer.notes"
 
+const char *const cCountOfCode = "SELECT count(*) FROM customer WHERE code = ?";
+
 // SQLite maps no more than its build allows; asking for more gets that much.
 const char *const cMapEverything = "PRAGMA mmap_size=1099511627776";
 
@@ -205,7 +207,7 @@ uint64_t SqliteWorkload::countOfCode(const char *sql, uint32_t code)
 
 uint64_t SqliteWorkload::countCustomersWithCode(uint32_t code)
 {
-    return countOfCode("SELECT count(*) FROM customer WHERE code = ?", code);
+    return countOfCode(cCountOfCode, code);
 }
 
 uint64_t SqliteWorkload::readAllCustomers()
@@ -303,4 +305,41 @@ uint64_t SqliteWorkload::visitInvoices(const std::vector<uint32_t> &positions)
     }
     execute("COMMIT");
     return sum;
+}
+
+uint64_t SqliteWorkload::repeatCount(Statement &query, uint32_t times, bool transactionEach)
+{
+    Statement begin(connection, "BEGIN");
+    Statement commit(connection, "COMMIT");
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < times; ++i) {
+        if (i == 0 || transactionEach)
+            begin.run();
+        query.step();
+        sum += uint64_t(query.integer(0));
+        query.reset();
+        if (i + 1 == times || transactionEach)
+            commit.run();
+    }
+    return sum;
+}
+
+uint64_t SqliteWorkload::countRepeatedly(uint32_t code, uint32_t times)
+{
+    Statement query(connection, cCountOfCode);
+    query.bind(1, code);
+    return repeatCount(query, times, false);
+}
+
+uint64_t SqliteWorkload::sizeRepeatedly(uint32_t times)
+{
+    Statement query(connection, "SELECT count(*) FROM customer");
+    return repeatCount(query, times, false);
+}
+
+uint64_t SqliteWorkload::countInTransactions(uint32_t code, uint32_t times)
+{
+    Statement query(connection, cCountOfCode);
+    query.bind(1, code);
+    return repeatCount(query, times, true);
 }

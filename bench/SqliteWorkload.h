@@ -34,6 +34,9 @@ public:
     uint64_t joinInvoices() override;
     // Two lookups by key per invoice: the invoice's row, then its customer's unless already built.
     uint64_t visitInvoices(const std::vector<uint32_t> &positions) override;
+    uint64_t countRepeatedly(uint32_t code, uint32_t times) override;
+    uint64_t sizeRepeatedly(uint32_t times) override;
+    uint64_t countInTransactions(uint32_t code, uint32_t times) override;
 
 private:
     class Statement;
@@ -41,6 +44,9 @@ private:
     void execute(const char *sql);
     void insertCustomers(uint32_t count);
     uint64_t countOfCode(const char *sql, uint32_t code);
+    // The sum of the one-row query's answers, run times over in one transaction or in a
+    // transaction each.
+    uint64_t repeatCount(Statement &query, uint32_t times, bool transactionEach);
 
     Settings settings;
     sqlite3 *connection;

@@ -44,6 +44,18 @@ uint64_t invoiceAndCustomer(d_Ref<Invoice> &reference)
     return invoiceSum(invoice->number, sumOf(*customer));
 }
 
+// The sum of what the call answers, called times over in one transaction.
+template <class Call> uint64_t sumInATransaction(uint32_t times, Call call)
+{
+    uint64_t sum = 0;
+    d_Transaction transaction;
+    transaction.begin();
+    for (uint32_t i = 0; i < times; ++i)
+        sum += call();
+    transaction.commit();
+    return sum;
+}
+
 } // namespace
 
 TessdbWorkload::TessdbWorkload(const std::string &emptyDatabase) : emptyDatabase(emptyDatabase) {}
@@ -95,8 +107,12 @@ uint64_t TessdbWorkload::createInvoices(uint32_t count)
 
 uint64_t TessdbWorkload::countCustomersWithCode(uint32_t code)
 {
+    d_Transaction transaction;
+    transaction.begin();
     d_Extent<Customer> customers(&database);
-    return customers.count(predicateOfCode("Customer.code", code).c_str());
+    uint64_t count = customers.count(predicateOfCode("Customer.code", code).c_str());
+    transaction.commit();
+    return count;
 }
 
 template <class Visit> void TessdbWorkload::forEachCustomer(Visit visit)
@@ -126,8 +142,12 @@ uint64_t TessdbWorkload::readAllCustomers()
 
 uint64_t TessdbWorkload::countInvoicesOfCode(uint32_t code)
 {
+    d_Transaction transaction;
+    transaction.begin();
     d_Extent<Invoice> invoices(&database);
-    return invoices.count(predicateOfCode("Invoice->ownCustomer->code", code).c_str());
+    uint64_t count = invoices.count(predicateOfCode("Invoice->ownCustomer->code", code).c_str());
+    transaction.commit();
+    return count;
 }
 
 uint64_t TessdbWorkload::updateAllCustomers()
@@ -178,4 +198,27 @@ uint64_t TessdbWorkload::visitInvoices(const std::vector<uint32_t> &positions)
             sum += invoiceAndCustomer(inSlotOrder.at(position));
         return sum;
     });
+}
+
+uint64_t TessdbWorkload::countRepeatedly(uint32_t code, uint32_t times)
+{
+    d_Extent<Customer> customers(&database);
+    std::string predicate = predicateOfCode("Customer.code", code);
+    return sumInATransaction(times, [&] { return customers.count(predicate.c_str()); });
+}
+
+uint64_t TessdbWorkload::sizeRepeatedly(uint32_t times)
+{
+    d_Extent<Customer> customers(&database);
+    return sumInATransaction(times, [&] { return customers.cardinality(); });
+}
+
+uint64_t TessdbWorkload::countInTransactions(uint32_t code, uint32_t times)
+{
+    d_Extent<Customer> customers(&database);
+    std::string predicate = predicateOfCode("Customer.code", code);
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < times; ++i)
+        sum += sumInATransaction(1, [&] { return customers.count(predicate.c_str()); });
+    return sum;
 }

@@ -25,6 +25,9 @@ public:
     uint64_t updateAllCustomers() override;
     uint64_t joinInvoices() override;
     uint64_t visitInvoices(const std::vector<uint32_t> &positions) override;
+    uint64_t countRepeatedly(uint32_t code, uint32_t times) override;
+    uint64_t sizeRepeatedly(uint32_t times) override;
+    uint64_t countInTransactions(uint32_t code, uint32_t times) override;
 
 protected:
     d_Database database;

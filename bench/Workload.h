@@ -33,6 +33,8 @@ const uint32_t cCodeSought = 7;
 const uint32_t cCodeShift = 1000;
 // Invoices of the path and navigation scenarios per customer.
 const uint32_t cInvoicesPerCustomer = 10;
+// Customers of the small extent, the database of the scenarios that repeat a call on it.
+const uint32_t cSmallExtentSize = 10;
 
 // What a customer contributes to the checksum of the scenarios that read every member.
 inline uint64_t customerSum(uint32_t code, int32_t age, uint64_t nameLength, uint64_t surnameLength,
@@ -79,6 +81,14 @@ public:
     // Loads the invoices at the given positions of slot order, one by one in that order, each with
     // its customer (loaded once however many invoices name it); answers the sum of invoiceSum.
     virtual uint64_t visitInvoices(const std::vector<uint32_t> &positions) = 0;
+    // Counts the customers with the code times over in one transaction; answers the sum of counts.
+    virtual uint64_t countRepeatedly(uint32_t code, uint32_t times) = 0;
+    // Asks the size of the customers' extent times over in one transaction (this engine: its
+    // cardinality, SQLite: the count of rows); answers the sum of sizes.
+    virtual uint64_t sizeRepeatedly(uint32_t times) = 0;
+    // Counts the customers with the code times over, each count in a transaction of its own;
+    // answers the sum of counts.
+    virtual uint64_t countInTransactions(uint32_t code, uint32_t times) = 0;
 };
 
 #endif

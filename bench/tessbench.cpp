@@ -3,7 +3,8 @@
 //
 // Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]
 // Every scenario runs in a child process of its own (tessbench --child SYSTEM SCENARIO N DIR), and
-// so does the making of the invoices' database (SCENARIO "invoices"): see Driver.h.
+// so does the making of the invoices' database (SCENARIO "invoices") and of the small extent's
+// (SCENARIO "small-extent"): see Driver.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,12 +46,12 @@ std::unique_ptr<Workload> workloadFor(const std::string &system)
     throw std::runtime_error("unknown system " + system);
 }
 
-// The code a count looks for: the sought one, moved by every update of the customers run before.
+// The code a count looks for: the sought one, moved by every update of its database run before.
 uint32_t codeSought(size_t index)
 {
     uint32_t code = cCodeSought;
     for (size_t earlier = 0; earlier < index; ++earlier)
-        if (scenarios()[earlier].action == Action::modify)
+        if (scenarios()[earlier].action == Action::modify && scenarios()[earlier].data() == scenarios()[index].data())
             code += cCodeShift;
     return code;
 }
@@ -97,6 +98,12 @@ public:
         case Action::visitInOrder:
         case Action::visitAtRandom:
             return workload.visitInvoices(order);
+        case Action::countRepeatedly:
+            return workload.countRepeatedly(soughtCode, size);
+        case Action::sizeRepeatedly:
+            return workload.sizeRepeatedly(size);
+        case Action::countInTransactions:
+            return workload.countInTransactions(soughtCode, size);
         }
         throw std::logic_error("unknown action");
     }
@@ -138,7 +145,7 @@ template <class Work> void measure(size_t index, MemoryWatch &watch, Work work)
 // and for the invoices their customers, without making an object.
 void readOnce(Workload &workload, const Scenario &scenario)
 {
-    if (scenario.onInvoices())
+    if (scenario.data() == Data::invoices)
         workload.countInvoicesOfCode(cCodeSought);
     else
         workload.countCustomersWithCode(cCodeSought);
@@ -149,10 +156,14 @@ void readOnce(Workload &workload, const Scenario &scenario)
 void runChild(const std::string &system, const std::string &session, uint32_t size, const std::string &directory)
 {
     std::unique_ptr<Workload> workload = workloadFor(system);
-    if (session == Driver::cInvoices) {
+    bool invoices = session == Driver::cInvoices;
+    if (invoices || session == Driver::cSmallExtent) {
         workload->createEmpty(directory);
         workload->open(directory);
-        workload->createInvoices(size);
+        if (invoices)
+            workload->createInvoices(size);
+        else
+            workload->createCustomers(cSmallExtentSize);
         return;
     }
     size_t index = std::stoul(session);

@@ -111,8 +111,8 @@ void d_Database::open(const char *path)
         throw refusal(3100, path, openingReason());
     storage->owner = this;
     // A storage answered again keeps the mappings it made then, which a file cut since would end
-    // the first read of with a signal.
-    if (!storage->intact()) {
+    // the first read of with a signal; one opened now has just mapped its files as they are.
+    if (storage->openCount > 0 && !storage->intact()) {
         d_Error replaced = filesReplacedError();
         abandon(false);
         throw replaced;

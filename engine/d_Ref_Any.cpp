@@ -13,6 +13,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "d_Database.h"
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref.h"
@@ -22,6 +23,7 @@
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oObjectManager.h"
+#include "oStorage.h"
 
 // Collections of typed references are filled as collections of untyped ones.
 static_assert(sizeof(d_Ref<d_Object>) == sizeof(d_Ref_Any) &&
@@ -195,7 +197,14 @@ d_Error nullReference(const oObjectId &oid, const std::type_info &compiled)
 d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey)
 {
+    oStorage *storage = oid.isSet() ? oObjectManager::storageById(oid.storageId) : nullptr;
+    uint16_t table = oInterfaceManager::getRefId(oid.classId);
     oInterface *stored = storedClassOf(oid);
+    uint32_t slots;
+    // A load refused since a file it reads was cut under the program, or since the table of a
+    // class the database has no longer matches its file, met files replaced under the program.
+    if (storage && (!storage->recordIntactIn(table, 0) || (stored && !storage->countRecords(table, slots))))
+        return d_Database::filesReplacedError(storage->getName());
     if (!stored)
         return d_Error(1016);
     bool sameClass = readsInto(stored, compiled);

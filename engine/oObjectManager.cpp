@@ -241,6 +241,10 @@ bool oObjectManager::loadObject(const oObjectId &oid, d_Object *object)
     if (!storage)
         return false;
     uint16_t table = oInterfaceManager::getRefId(oid.classId);
+    // A load may be the transaction's first read of the files: a cut since the last transaction
+    // fails it, instead of ending the program at the mapping's end.
+    if (!storage->recordIntactIn(table, d_Transaction::activeGeneration()))
+        return false;
     if (!cacheObjects.accepts(oid, false)) {
         // The cache would refuse the image, so none is made: the object is filled from the record
         // where it lies.

@@ -5,6 +5,7 @@
 
 #include "d_Database.h"
 #include "d_Error.h"
+#include "d_Transaction.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
 #include "oMappedRecords.h"
@@ -170,7 +171,7 @@ uint32_t oSQLLanguage::countObjects(d_Database *database, uint16_t classId, cons
 uint32_t oSQLLanguage::countObjects(oStorage *storage, uint16_t classId)
 {
     uint32_t slots = 0;
-    if (storage && !storage->intact())
+    if (storage && !storage->slotCountsIntactIn(d_Transaction::activeGeneration()))
         throw d_Database::filesReplacedError(storage->getName());
     if (!storage || !storage->countRecords(oInterfaceManager::getRefId(classId), slots))
         return 0;
@@ -180,8 +181,10 @@ uint32_t oSQLLanguage::countObjects(oStorage *storage, uint16_t classId)
 void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *predicate, oQueryVisitor &visitor)
 {
     oStorage *storage = openStorage(database);
-    // A file cut under the program would end the read of its mapping with a signal.
-    if (!storage->intact())
+    // A file cut under the program would end the read of its mapping with a signal: each file the
+    // scan maps is checked at its first read in the transaction.
+    uint64_t generation = d_Transaction::activeGeneration();
+    if (!storage->slotCountsIntactIn(generation))
         throw database->filesReplacedError();
     uint16_t table = oInterfaceManager::getRefId(classId);
     TokenList parsed;
@@ -197,7 +200,13 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
     if (!storage->countRecords(table, slots))
         throw oInterfaceManager::searchInterface(database->getDomain(), classId) ? database->filesReplacedError()
                                                                                 : d_Error(1001);
-    oMappedRecords records(storage);
+    oMappedRecords records(storage, generation);
+    // A path through a reference that reached a table it could not read found no value there: the
+    // walk hands out no slot after it, and does not end as if it read every record.
+    auto refuseUnreadablePaths = [&] {
+        if (records.metUnreadable())
+            throw database->filesReplacedError();
+    };
     oRecordView record;
     for (uint32_t slot = 0; slot < slots; ++slot) {
         // An empty record belongs to a slot reserved for an object not yet committed. A table or
@@ -209,12 +218,14 @@ void oSQLLanguage::scan(d_Database *database, uint16_t classId, const char *pred
             continue;
         if (filtered && !program.holds(record, records, storage))
             continue;
+        refuseUnreadablePaths();
         bool more = visitor.visit(slot);
         // Appending to a collection makes blocks, whose slots and images may move the mappings.
         records.forget();
         if (!more)
             return;
     }
+    refuseUnreadablePaths();
 }
 
 void oSQLLanguage::checkPathClasses(d_Database *database, uint16_t classId, const oArray<oQItem *> &items)
@@ -417,8 +428,12 @@ bool oSQLLanguage::getValue(oStorage *storage, const d_Binary &record, oQValue *
     const oObjectId &target = reference->value.oid;
     // The next steps take their values out of the referenced record before this call returns.
     oRecordView referenced;
-    if (!reference->next || !target.isSet() ||
-        !storage->viewRecord(oInterfaceManager::getRefId(target.classId), target.objectNumber, referenced))
+    uint16_t table = oInterfaceManager::getRefId(target.classId);
+    if (!reference->next || !target.isSet())
+        return false;
+    if (!storage->recordIntactIn(table, d_Transaction::activeGeneration()))
+        throw d_Database::filesReplacedError(storage->getName());
+    if (!storage->viewRecord(table, target.objectNumber, referenced))
         return false;
     token = reference->next;
     return getValue(storage, referenced, token);

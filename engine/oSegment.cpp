@@ -5,7 +5,10 @@
 
 #include "oFileSystem.h"
 
-oSegment::oSegment() : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0) {}
+oSegment::oSegment()
+    : info(nullptr), type(tExternal), growthNote(nullptr), settledSpace(0), foundIntactIn(cNoGeneration)
+{
+}
 
 bool oSegment::adopt(types newType, oSegmentInfo *newInfo)
 {
@@ -98,6 +101,15 @@ void oSegment::settleGrowth(oSegmentInfo *found)
     if (*growthNote == length && change > 0 && length >= found->full && found->step > 0 &&
         change % found->step == 0)
         found->space = length;
+}
+
+bool oSegment::checkIntact(uint64_t generation) const
+{
+    if (!file.intact())
+        return false;
+    if (generation != 0)
+        foundIntactIn = generation;
+    return true;
 }
 
 bool oSegment::resizeTo(uint32_t newSpace)
@@ -212,14 +224,6 @@ bool oSegment::getDirect(uint32_t offset, char *&address) const
     assert(offset <= info->full);
     file.getMapAddress(address);
     address += offset;
-    return true;
-}
-
-bool oSegment::getFull(uint32_t &full) const
-{
-    if (!usable())
-        return false;
-    full = info->full;
     return true;
 }
 

@@ -1,7 +1,8 @@
 // An application of the sample business schema that has a backup restored over its database while
-// it holds it open: it fills the database, or opens it, queries it, copies the files of a backup
-// onto the database's files in place (as cp and rsync --inplace do) and queries it again, printing
-// what each query found or the error that ended it.
+// it holds it open: it fills the database, or opens it, queries it, keeps a reference to a
+// customer, copies the files of a backup onto the database's files in place (as cp and rsync
+// --inplace do), loads the customer and queries it again, printing what each query found or the
+// error that ended it.
 // Usage: restore_program fill <database> <customers> [<notes of each>]
 //        restore_program restore <database> <backup directory>
 #include <filesystem>
@@ -43,11 +44,27 @@ void copyOnto(const std::string &backup, const std::string &database)
     }
 }
 
-// The queries, each way into the stored records, in a transaction of their own.
-void query(d_Database &database)
+// A reference to the customer coded 2, not loaded, kept beyond its transaction.
+d_Ref<Customer> keep(d_Database &database)
 {
     d_Transaction transaction;
     transaction.begin();
+    d_Ref<Customer> kept = d_Extent<Customer>(&database).select_element("Customer.code = 2");
+    transaction.commit();
+    return kept;
+}
+
+// The queries, each way into the stored records, in a transaction of their own whose first read,
+// when a reference is given, loads the customer it names.
+void query(d_Database &database, const d_Ref<Customer> *kept)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    if (kept)
+        step("kept", [&] {
+            d_ULong code = (*kept)->code;
+            std::cout << "kept " << code << "\n";
+        });
     d_Extent<Customer> customers(&database);
     step("count", [&] {
         uint32_t count = customers.count("");
@@ -81,9 +98,10 @@ int main(int argc, char **argv)
             fill(database, std::stoi(argv[3]), argc > 4 ? argv[4] : "");
             return 0;
         }
-        query(database);
+        query(database, nullptr);
+        d_Ref<Customer> kept = keep(database);
         copyOnto(argv[3], argv[2]);
-        query(database);
+        query(database, &kept);
     } catch (const d_Error &error) {
         std::cout << "d_Error " << error.get_kind() << " " << error.what() << "\n";
         return 1;

@@ -165,8 +165,9 @@ TEST_F(SchemaPrograms, AnObjectTakenForAnotherClassIsRefusedNamingBothClasses)
 
 // A backup copied onto the files of a database that a program holds open, as cp or rsync --inplace
 // does, smaller or larger than the files the program mapped, or of as many customers with a
-// shorter data file: the files keep their identity, and the program's next query finds that they
-// are not the ones it opened any more, where reading the cut files would end it with a signal.
+// shorter data file: the files keep their identity, and the program's next read, a load through a
+// reference kept from before or a query, finds that they are not the ones it opened any more,
+// where reading the cut files would end it with a signal.
 TEST_F(SchemaPrograms, AQueryOnFilesReplacedUnderTheProgramSaysSo)
 {
     const std::string replaced = ": d_Error 3100 Cannot open the database <held/business>: its files were replaced "
@@ -185,8 +186,8 @@ TEST_F(SchemaPrograms, AQueryOnFilesReplacedUnderTheProgramSaysSo)
         EXPECT_EQ(run(RESTORE_PROGRAM, {"fill", "held/business", std::to_string(c.held), c.heldNotes}).output, "");
         ChildRun restored = run(RESTORE_PROGRAM, {"restore", "held/business", "backup"});
         EXPECT_EQ(restored.exitStatus, 0);
-        EXPECT_EQ(restored.output, "count " + std::to_string(c.held) + "\nselect 0 1\nfirst 1\n" + "count" + replaced +
-                                       "select" + replaced + "first" + replaced);
+        EXPECT_EQ(restored.output, "count " + std::to_string(c.held) + "\nselect 0 1\nfirst 1\n" + "kept" + replaced +
+                                       "count" + replaced + "select" + replaced + "first" + replaced);
     }
 }
 

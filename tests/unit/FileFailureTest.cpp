@@ -639,54 +639,27 @@ TEST_F(FileFailure, ADatabaseDirectoryReplacedUnderAnOpenDatabaseStaysAsItWas)
     EXPECT_EQ(contents.items, 0);
 }
 
-// A file cut shorter under an open database, as a copy written onto it (cp empties each file
-// before writing it) or a restore stopped half way leaves it: the program's next read of it
-// raises 3100 instead of ending with a signal at the mapping's end, and a record it cannot read
-// does not pass for an empty one.
-TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASignal)
+// A cut of the files of the database that a program holds, given the held directory and that of a
+// copy, and the read that follows in a new transaction.
+struct Cut {
+    const char *what;
+    std::function<void(const std::string &held, const std::string &copy)> cut;
+    std::function<void(d_Database &)> read;
+};
+
+// For each cut, a program holding a database of 300 items of long names and a base, each in a
+// commit of its own, runs the earlier read (when there is one) in a transaction of its own, has
+// its files cut, and must raise 3100 at the read in the next transaction instead of ending with a
+// signal. The copy holds as many items, with names too short to grow the data file.
+void expectEachCutFound(const std::vector<Cut> &cuts, const std::function<void(d_Database &)> &earlier)
 {
-    // Each on the database the program holds: 300 items of long names and a base.
-    const struct {
-        const char *what;
-        std::function<void(const std::string &held, const std::string &copy)> cut;
-        std::function<void(d_Database &)> read;
-    } cases[] = {
-        {"the data file emptied, then a count",
-         [](const std::string &held, const std::string &) { std::filesystem::resize_file(held + "/System.edd", 0); },
-         [](d_Database &database) { d_Extent<Item>(&database).count(""); }},
-        {"the reference catalogue emptied, then the extent's slots",
-         [](const std::string &held, const std::string &) { std::filesystem::resize_file(held + "/shop.rdd", 0); },
-         [](d_Database &database) { d_Extent<Item>(&database).cardinality(); }},
-        {"a database of as many items with a shorter data file copied onto every file, then a query",
-         [](const std::string &held, const std::string &copy) {
-             for (const auto &entry : std::filesystem::directory_iterator(copy))
-                 std::ofstream(held + "/" + entry.path().filename().string(), std::ios::binary | std::ios::trunc)
-                     << readBytes(entry.path().string());
-         },
-         [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
-        {"that database's data catalogue alone copied onto its own, then a query",
-         [](const std::string &held, const std::string &copy) {
-             std::ofstream(held + "/shop.ddd", std::ios::binary | std::ios::trunc) << readBytes(copy + "/shop.ddd");
-         },
-         [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
-        {"the data file cut in half, then the database closed and opened again",
-         [](const std::string &held, const std::string &) {
-             std::filesystem::resize_file(held + "/System.edd", fileSize(held + "/System.edd") / 2);
-         },
-         [](d_Database &database) {
-             std::string path = database.getName().c_str();
-             database.close();
-             database.open(path.c_str());
-         }},
-    };
-    for (const auto &c : cases) {
+    for (const Cut &c : cuts) {
         TempDir temp;
         std::string held = temp.file("held"), copy = temp.file("copy");
         for (const std::string &directory : {held, copy}) {
             std::filesystem::create_directory(directory);
             createShopDatabase(directory + "/shop");
         }
-        // As many items as the held database, with names too short to grow the data file.
         openAfresh(copy + "/shop", [](d_Database &database) {
             d_Transaction transaction;
             transaction.begin();
@@ -701,6 +674,12 @@ TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASign
                 database.open((held + "/shop").c_str());
                 commitBase(database);
                 commitItems(database, 300);
+                if (earlier) {
+                    d_Transaction transaction;
+                    transaction.begin();
+                    earlier(database);
+                    transaction.commit();
+                }
                 c.cut(held, copy);
                 d_Transaction transaction;
                 transaction.begin();
@@ -718,6 +697,133 @@ TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASign
                   "3100 Cannot open the database <" + held + "/shop>: its files were replaced while it was open")
             << c.what;
     }
+}
+
+void emptyFile(const std::string &path)
+{
+    std::filesystem::resize_file(path, 0);
+}
+
+// A file cut shorter under an open database, as a copy written onto it (cp empties each file
+// before writing it) or a restore stopped half way leaves it: the program's next read of it
+// raises 3100 instead of ending with a signal at the mapping's end, and a record it cannot read
+// does not pass for an empty one.
+TEST_F(FileFailure, FilesCutUnderAnOpenDatabaseRaiseAnErrorAtTheNextReadNotASignal)
+{
+    expectEachCutFound(
+        {
+            {"the data file emptied, then a count",
+             [](const std::string &held, const std::string &) { emptyFile(held + "/System.edd"); },
+             [](d_Database &database) { d_Extent<Item>(&database).count(""); }},
+            {"the reference catalogue emptied, then the extent's slots",
+             [](const std::string &held, const std::string &) { emptyFile(held + "/shop.rdd"); },
+             [](d_Database &database) { d_Extent<Item>(&database).cardinality(); }},
+            {"a database of as many items with a shorter data file copied onto every file, then a query",
+             [](const std::string &held, const std::string &copy) {
+                 for (const auto &entry : std::filesystem::directory_iterator(copy))
+                     std::ofstream(held + "/" + entry.path().filename().string(), std::ios::binary | std::ios::trunc)
+                         << readBytes(entry.path().string());
+             },
+             [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
+            {"that database's data catalogue alone copied onto its own, then a query",
+             [](const std::string &held, const std::string &copy) {
+                 std::ofstream(held + "/shop.ddd", std::ios::binary | std::ios::trunc) << readBytes(copy + "/shop.ddd");
+             },
+             [](d_Database &database) { d_Extent<Item>(&database).select(""); }},
+            {"the data file cut in half, then the database closed and opened again",
+             [](const std::string &held, const std::string &) {
+                 std::filesystem::resize_file(held + "/System.edd", fileSize(held + "/System.edd") / 2);
+             },
+             [](d_Database &database) {
+                 std::string path = database.getName().c_str();
+                 database.close();
+                 database.open(path.c_str());
+             }},
+        },
+        nullptr);
+}
+
+// A transaction checks each file once, at its first read of it: a file that an earlier
+// transaction found whole and that was cut since is checked again by the next one, whichever read
+// comes first, a load through a reference and a path through one among them.
+TEST_F(FileFailure, FilesCutBetweenTransactionsRaiseAnErrorAtTheNextTransactionsFirstReadThoughAnEarlierOneCheckedThem)
+{
+    auto cutItems = [](const std::string &held, const std::string &) { emptyFile(held + "/Item.erd"); };
+    expectEachCutFound(
+        {
+            {"the item table emptied, then a count", cutItems,
+             [](d_Database &database) { d_Extent<Item>(&database).count(""); }},
+            {"the item table emptied, then a load of the named item",
+             cutItems, [](d_Database &database) { (void)d_Ref<Item>(database.lookup_object("base"))->price; }},
+            {"the reference catalogue emptied, then the extent's slots",
+             [](const std::string &held, const std::string &) { emptyFile(held + "/shop.rdd"); },
+             [](d_Database &database) { d_Extent<Item>(&database).cardinality(); }},
+            {"the data file cut in half, then a one-object select",
+             [](const std::string &held, const std::string &) {
+                 std::filesystem::resize_file(held + "/System.edd", fileSize(held + "/System.edd") / 2);
+             },
+             [](d_Database &database) { d_Extent<Item>(&database).select_element("Item.price = 399"); }},
+            {"the item table emptied, then a count of orders by their first item",
+             cutItems, [](d_Database &database) { d_Extent<Order>(&database).count("Order->first->price = 1"); }},
+            {"the item table emptied, then a count of orders by a sum over their first item", cutItems,
+             [](d_Database &database) { d_Extent<Order>(&database).count("Order->first->price + 0 = 1"); }},
+        },
+        [](d_Database &database) {
+            made(new (&database, "Order") Order)->first = d_Ref<Item>(database.lookup_object("base"));
+            d_Extent<Item> items(&database);
+            items.cardinality();
+            items.count("");
+            items.select_element("Item.price = 399");
+        });
+}
+
+// Counts the platform calls that ask a released file for its length, by file name.
+class LengthAsks : public PlatformFiles {
+public:
+    bool describe(const char *path, oFile::Identity &identity, uint64_t &length) override
+    {
+        ++asked[std::filesystem::path(path).filename().string()];
+        return PlatformFiles::describe(path, identity, length);
+    }
+
+    std::map<std::string, int> asked;
+};
+
+// Queries, counts and loads in one transaction ask each file they read for its length once, the
+// first time they read it; a transaction that reads nothing asks nothing.
+TEST_F(FileFailure, ATransactionAsksEachFileItReadsForItsLengthOnceAtItsFirstRead)
+{
+    TempDir temp;
+    std::string path = temp.file("shop");
+    createShopDatabase(path);
+    LengthAsks files;
+    EXPECT_EQ(openAfresh(path,
+                         [&](d_Database &database) {
+                             commitBase(database);
+                             commitItems(database, 10);
+                             FilesInUse inUse(files);
+                             for (int round = 0; round < 2; ++round) {
+                                 d_Transaction transaction;
+                                 transaction.begin();
+                                 d_Extent<Item> items(&database);
+                                 for (int i = 0; i < 100; ++i) {
+                                     items.cardinality();
+                                     items.count("");
+                                     items.select_element("Item.price = 105");
+                                 }
+                                 EXPECT_EQ(d_Ref<Item>(database.lookup_object("base"))->price, 1);
+                                 transaction.commit();
+                                 d_Transaction empty;
+                                 empty.begin();
+                                 empty.commit();
+                             }
+                         }),
+              cDone);
+    // Once per transaction each: the catalogues, the item table and the data file, and not the
+    // tables of the other classes. The name dictionary's table is not read: the names have been
+    // held in memory since "base" was bound.
+    std::map<std::string, int> once{{"shop.rdd", 2}, {"shop.ddd", 2}, {"Item.erd", 2}, {"System.edd", 2}};
+    EXPECT_EQ(files.asked, once);
 }
 
 // Commits of 50 items, each in a transaction of its own, into a new database with small steps,
