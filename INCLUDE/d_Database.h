@@ -24,9 +24,11 @@ public:
     d_Database &operator=(const d_Database &) = delete;
 
     // Opens the database at the path (directory and name) and rebuilds its classes; a database
-    // open in this process already, by this path, is attached again. 1003 on an open handle; 3100
-    // " <path>: " and why when it cannot be opened ("no such database", "the database is open in
-    // another program" or "in this program", "not a database", or the system's reason), and 3100
+    // open in this process already, by any path to its files, is attached again. 1003 on an open
+    // handle; 3100 " <path>: " and why when it cannot be opened ("no such database", "the database
+    // is open in another program" or "in this program", "another database of that name is open in
+    // this program", "256 databases are open in this program", "not a database", or the system's
+    // reason), and 3100
     // " <path>. Unknow error." when its schema cannot be read, and filesReplacedError when a
     // database attached again has a file cut shorter than its mapping since. A failed open leaves the handle
     // closed and nothing of the database registered.
