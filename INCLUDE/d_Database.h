@@ -17,7 +17,7 @@ class oStorage;
 class TESSDB_API d_Database {
 public:
     d_Database();
-    // Drops the name-dictionary reference only; the storage stays open until oTessel::deinit.
+    // Closes the handle (close); the storage stays open until oTessel::deinit.
     ~d_Database();
 
     d_Database(const d_Database &) = delete;
@@ -39,8 +39,9 @@ public:
     // handle closed and none of the files the creation made left behind.
     void create(d_Project &project, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
                 uint32_t dataStep);
-    // Detaches the handle; the storage stays registered and open.
-    void close() { storage = nullptr; }
+    // Detaches the handle; the storage stays registered and open, and held by another handle
+    // attached to it, if there is one, for the objects of the database still in use.
+    void close();
     // Directory and name of the open database, or the empty text.
     d_String getName() const;
     oDomain *getDomain() const;
@@ -71,10 +72,20 @@ public:
     oStorage *storage;
 
 private:
+    // Attaches the handle to the storage; it becomes the storage's owner (oObjectManager::
+    // getDatabase, through which the database's collections make their blocks) unless another
+    // attached handle is.
+    void attach(oStorage *opened);
+    // Closes the handle. The storages it owns pass to another handle attached to them; with none,
+    // a closed handle stays owner and a destroyed one leaves no owner behind.
+    void detach(bool destroyed);
     // Undoes the opening or creation of the attached storage after a failure; the handle is closed.
     void abandon(bool created);
     // The name dictionary of the open database: 1002 on a closed handle, 1016 when unreadable.
     d_Dictionary<d_String, d_Ref_Any> *dictionary();
+
+    // The next handle attached to a storage, in the list of them all.
+    d_Database *nextAttached;
 };
 
 #endif

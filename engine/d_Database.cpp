@@ -31,6 +31,9 @@ bool splitPath(const char *path, d_String &directory, d_String &name)
 
 const char *const cNotADatabase = "not a database";
 
+// Every handle attached to a storage, linked through nextAttached, the last attached first.
+d_Database *attachedHandles = nullptr;
+
 // The kind's text for the path, with the reason behind it when there is one.
 d_Error refusal(long kind, const char *path, const char *reason)
 {
@@ -72,9 +75,48 @@ const char *openingReason()
 
 } // namespace
 
-d_Database::d_Database() : storage(nullptr) {}
+d_Database::d_Database() : storage(nullptr), nextAttached(nullptr) {}
 
-d_Database::~d_Database() {}
+d_Database::~d_Database()
+{
+    detach(true);
+}
+
+void d_Database::attach(oStorage *opened)
+{
+    storage = opened;
+    nextAttached = attachedHandles;
+    attachedHandles = this;
+    // A handle attaching a database again leaves it to the handle holding it: the new one may end first.
+    if (!storage->owner || storage->owner->storage != storage)
+        storage->owner = this;
+}
+
+void d_Database::detach(bool destroyed)
+{
+    for (d_Database **link = &attachedHandles; *link; link = &(*link)->nextAttached)
+        if (*link == this) {
+            *link = nextAttached;
+            break;
+        }
+    storage = nullptr;
+    // Only storages still registered are looked at: the handle may outlive oTessel::deinit.
+    for (uint32_t i = 0; i < oObjectManager::storages.getCount(); ++i) {
+        oStorage *held = oObjectManager::storages[i];
+        if (!held || held->owner != this)
+            continue;
+        d_Database *other = attachedHandles;
+        while (other && other->storage != held)
+            other = other->nextAttached;
+        if (other || destroyed)
+            held->owner = other;
+    }
+}
+
+void d_Database::close()
+{
+    detach(false);
+}
 
 void d_Database::open(const char *path)
 {
@@ -82,11 +124,11 @@ void d_Database::open(const char *path)
         throw d_Error(1003);
     oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
-    if (splitPath(path, directory, name))
-        storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
-    if (!storage)
+    oStorage *opened = splitPath(path, directory, name) ? oObjectManager::openDatabase(directory.c_str(), name.c_str())
+                                                       : nullptr;
+    if (!opened)
         throw refusal(3100, path, openingReason());
-    storage->owner = this;
+    attach(opened);
     // A storage answered again keeps the mappings it made then, which a file cut since would end
     // the first read of with a signal.
     if (!storage->intact()) {
@@ -123,12 +165,13 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
         throw d_Error(1003);
     oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
-    if (splitPath(path, directory, name))
-        storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace,
-                                                 dataStep);
-    if (!storage)
+    oStorage *made = splitPath(path, directory, name)
+                         ? oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep,
+                                                          dataSpace, dataStep)
+                         : nullptr;
+    if (!made)
         throw creationError(path, nullptr);
-    storage->owner = this;
+    attach(made);
     try {
         d_Transaction schemaTransaction;
         schemaTransaction.begin();
@@ -149,8 +192,9 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
 
 void d_Database::abandon(bool created)
 {
-    oObjectManager::abandonDatabase(storage, created);
-    storage = nullptr;
+    oStorage *failed = storage;
+    detach(false);
+    oObjectManager::abandonDatabase(failed, created);
     names.clear();
 }
 

@@ -11,9 +11,11 @@
 //        two_databases foreign <database> <database>  a reference to an object of the second
 //                                                  stored in the first (in a member, as a
 //                                                  list's first element, by a name), then mended
-//        two_databases spellings <database> <path>...  the database opened again by each path
+//        two_databases spellings <database> <path>...  the database opened again by each path, and
+//                                                  used on by the last once the first is closed
 // Status 2 for an unknown action or too few arguments.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,20 +194,37 @@ void foreign(const Paths &arguments)
     transaction.commit();
 }
 
+// Each path attaches the database again in a handle of its own, which ends at once; then a handle
+// attached by the last path before them goes on with the database once the first handle is
+// closed, making a new invoice with a product in a new block.
 void spellings(const Paths &arguments)
 {
-    d_Database database;
-    database.open(arguments[0].c_str());
+    d_Database first, last;
+    first.open(arguments[0].c_str());
+    last.open(arguments.back().c_str());
     for (size_t i = 1; i < arguments.size(); ++i)
         step(arguments[i], [&] {
-            d_Database again;
-            again.open(arguments[i].c_str());
+            std::unique_ptr<d_Database> again(new d_Database);
+            again->open(arguments[i].c_str());
             d_Transaction transaction;
             transaction.begin();
-            std::cout << arguments[i] << ": " << again.getName() << ", customers "
-                      << d_Extent<Customer>(&again).count("") << "\n";
+            std::cout << arguments[i] << ": " << again->getName() << ", customers "
+                      << d_Extent<Customer>(again.get()).count("") << "\n";
             transaction.commit();
         });
+    first.close();
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<Invoice> invoice = new (&last, "Invoice") Invoice;
+    invoice->number = 9;
+    d_Ref<Product> product = new (&last, "Product") Product;
+    product->name = "p9";
+    invoice->products.insert_element(product);
+    transaction.commit();
+    transaction.begin();
+    invoice = d_Extent<Invoice>(&last).select_element("Invoice.number = 9");
+    std::cout << "invoice " << invoice->number << " with " << (*invoice->products.create_iterator())->name << "\n";
+    transaction.commit();
 }
 
 } // namespace

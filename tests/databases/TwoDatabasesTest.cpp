@@ -104,7 +104,7 @@ TEST_F(TwoDatabases, AnotherSpellingOfAnOpenDatabasesPathAttachesItAgain)
         arguments.push_back(path);
         attached += path + ": b/beta, customers 5\n";
     }
-    EXPECT_EQ(run(arguments), attached);
+    EXPECT_EQ(run(arguments), attached + "invoice 9 with p9\n");
 }
 
 } // namespace
