@@ -194,9 +194,9 @@ void foreign(const Paths &arguments)
     transaction.commit();
 }
 
-// Each path attaches the database again in a handle of its own, which ends at once; then a handle
-// attached by the last path before them goes on with the database once the first handle is
-// closed, making a new invoice with a product in a new block.
+// The database is held by the handle that opens it and by one attached by the last path; each path
+// then attaches it in a handle of its own, which ends at once. Once the first handle is closed, the
+// last one goes on with the database: a new invoice with a product in a new block.
 void spellings(const Paths &arguments)
 {
     d_Database first, last;
