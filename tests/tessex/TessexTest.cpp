@@ -239,9 +239,9 @@ TEST_F(Explorer, ADatabaseOpenedAfterAnotherWasClosedShowsItsOwnObjects)
     EXPECT_EQ(valuesShown(shown, entryStart("code", 3, offsetof(Customer, code), sizeof(d_ULong), 18, 4)),
               " 500 501")
         << shown;
-    EXPECT_EQ(valuesShown(shown, entryStart("ownCustomer", 10, offsetof(Invoice, ownCustomer), sizeof(d_Ref_Any), 4, 8)),
-              " 1,1,101,0")
-        << shown;
+    const std::string ownCustomer =
+        entryStart("ownCustomer", 10, offsetof(Invoice, ownCustomer), sizeof(d_Ref_Any), 4, 8);
+    EXPECT_EQ(valuesShown(shown, ownCustomer), " 1,1,101,0") << shown;
 }
 
 TEST_F(Explorer, ASyntaxErrorInTheConditionIsShownAndLeavesTheQueryMenu)

@@ -195,7 +195,8 @@ TEST(DatabaseOpen, AnotherPathToAnOpenDatabaseAttachesItAndAnotherOfItsNameIsRef
         d_Database opened;
         opened.open(shopIn(temp.file("open")).c_str());
         CurrentDirectory inside(temp.file("open"));
-        for (const std::string &path : {std::string("shop"), std::string("./shop"), shopIn(temp.file("namesake/../open"))}) {
+        const std::string spellings[] = {"shop", "./shop", shopIn(temp.file("namesake/../open"))};
+        for (const std::string &path : spellings) {
             d_Database again;
             again.open(path.c_str());
             EXPECT_EQ(again.storage, opened.storage) << path;
