@@ -18,16 +18,18 @@ class oStorage;
 class TESSDB_API d_Database {
 public:
     d_Database();
-    // Drops the name-dictionary reference only; the storage stays open until oTessel::deinit.
+    // Closes the handle (close); the storage stays open until oTessel::deinit.
     ~d_Database();
 
     d_Database(const d_Database &) = delete;
     d_Database &operator=(const d_Database &) = delete;
 
     // Opens the database at the path (directory and name) and rebuilds its classes; a database
-    // open in this process already, by this path, is attached again. 1003 on an open handle; 3100
-    // " <path>: " and why when it cannot be opened ("no such database", "the database is open in
-    // another program" or "in this program", "not a database", or the system's reason), and 3100
+    // open in this process already, by any path to its files, is attached again. 1003 on an open
+    // handle; 3100 " <path>: " and why when it cannot be opened ("no such database", "the database
+    // is open in another program" or "in this program", "another database of that name is open in
+    // this program", "256 databases are open in this program", "not a database", or the system's
+    // reason), and 3100
     // " <path>. Unknow error." when its schema cannot be read, and filesReplacedError when a
     // database attached again has a file cut shorter than its mapping since. A failed open leaves the handle
     // closed and nothing of the database registered.
@@ -38,8 +40,9 @@ public:
     // handle closed and none of the files the creation made left behind.
     void create(d_Project &project, const char *path, uint32_t refSpace, uint32_t refStep, uint32_t dataSpace,
                 uint32_t dataStep);
-    // Detaches the handle; the storage stays registered and open.
-    void close() { storage = nullptr; }
+    // Detaches the handle; the storage stays registered and open, and held by another handle
+    // attached to it, if there is one, for the objects of the database still in use.
+    void close();
     // Directory and name of the open database, or the empty text.
     d_String getName() const;
     oDomain *getDomain() const;
@@ -72,6 +75,13 @@ public:
     oStorage *storage;
 
 private:
+    // Attaches the handle to the storage; it becomes the storage's owner (oObjectManager::
+    // getDatabase, through which the database's collections make their blocks) unless another
+    // attached handle is.
+    void attach(oStorage *opened);
+    // Closes the handle. The storages it owns pass to another handle attached to them; with none,
+    // a closed handle stays owner and a destroyed one leaves no owner behind.
+    void detach(bool destroyed);
     // Undoes the opening or creation of the attached storage after a failure; the handle is closed.
     void abandon(bool created);
     // The names of the open database: 1002 on a closed handle, 1019 without an active transaction.
@@ -80,6 +90,9 @@ private:
     oObjectId boundTo(const oNameTable &table, const std::string &name) const;
     // 1011 when the name is bound for the active transaction, 1016 when unknown.
     void refuseBound(const oNameTable &table, const std::string &name) const;
+
+    // The next handle attached to a storage, in the list of them all.
+    d_Database *nextAttached;
 };
 
 #endif

@@ -22,7 +22,8 @@ public:
     d_Object &operator=(const d_Object &) = delete;
 
     // Writes the object's record: the members of every base level, then its own. False when the
-    // record could not get the memory for all of it.
+    // record could not get the memory for all of it, or a reference in it names an object of
+    // another database (oRecordStorage::foreignReference tells which).
     bool toStream(d_Binary &record, oInterface *cls) override;
     // Sets the stored members from a record; false, with nothing read past it, for a record too
     // short for its slots or blocks.

@@ -30,6 +30,8 @@ public:
     d_Binary *operator[](const oObjectId &oid) const;
     // Deletes every entry and its image.
     void clear();
+    // Deletes every entry whose identifier names an object of the storage, and its image.
+    void removeStorage(uint8_t storageId);
     // Entries already held are not evicted when the limit drops.
     void setSize(uint32_t limit) { size = limit; }
     uint32_t getSize() const { return size; }
@@ -49,6 +51,7 @@ private:
     // Stores the item under the key, replacing an older item of the same key.
     void store(ItemMap &items, uint32_t &count, const oObjectId &oid, oCacheItem *item);
     bool erase(ItemMap &items, ItemMap::iterator entry, uint32_t &count);
+    void eraseStorage(ItemMap &items, uint32_t &count, uint8_t storageId);
 
     ItemMap permanentItems;
     ItemMap loadedItems;

@@ -30,23 +30,29 @@ public:
     // of their images.
     static void deinit();
 
-    // The storage open in this process for dir + name (or opened by the bare name), answered
-    // again with its openCount raised, or a newly opened one with a new domain; null when the
-    // database cannot be opened or another database's domain has that name (the reason noted with
-    // oFileSystem::noteFailure). A failed opening leaves no domain and no storage behind.
+    // Storages a program can hold at once: the ids an identifier's storage byte can carry.
+    static const uint32_t cStorageIds = 256;
+
+    // The storage open in this process for dir + name, by that path, by the bare name or by any
+    // other path to the same files, answered again with its openCount raised; or a newly opened
+    // one with a new domain and the lowest storage id that no open storage has. Null when the
+    // database cannot be opened, another database's domain has that name, or every storage id is
+    // taken (the reason noted with oFileSystem::noteFailure). A failed opening leaves no domain
+    // and no storage behind.
     static oStorage *openDatabase(const char *dir, const char *name);
     // A new database for the classes registered in the domain named name, with a reference table
-    // for every class; null, with none of the files it made left behind, when any part fails or
-    // the database is open in this process (the reason noted with oFileSystem::noteFailure, but
-    // for want of memory).
+    // for every class and the lowest free storage id; null, with none of the files it made left
+    // behind, when any part fails, the database or another of that name is open in this process,
+    // or every storage id is taken (the reason noted with oFileSystem::noteFailure, but for want
+    // of memory).
     static oStorage *createDatabase(const char *dir, const char *name, uint32_t refSpace, uint32_t refStep,
                                     uint32_t dataSpace, uint32_t dataStep);
     // Undoes the openDatabase or createDatabase that answered the storage, for a caller that could
     // not finish with it: a storage answered again only loses that opening; any other leaves the
     // list and is deleted, a created one with its files, an opened one with the domain its
-    // opening made. The cache is emptied.
+    // opening made, and its id is free again, with no image of the cache left under it.
     static void abandonDatabase(oStorage *storage, bool created);
-    // The database handle of the first open storage with that id.
+    // The database handle of the open storage with that id.
     static d_Database *getDatabase(uint8_t storageId);
 
     // The record operations of a persistent object; each answers false when its storage cannot be
@@ -104,8 +110,15 @@ public:
 private:
     // The storage open for the path, else the one opened by the bare name; null when neither is.
     static oStorage *openStorage(const std::string &path, const char *name);
-    // A new storage, or null when there is no memory for it.
-    static oStorage *newStorage();
+    // Whether the storage is open on the files of the database at path, whatever the spelling.
+    static bool isOpenedAs(const oStorage *storage, const std::string &path);
+    // Notes why the database at path cannot be opened or created while the domain of its name is
+    // registered: another database of that name holds it, or this one (or no storage) does.
+    static void refuseRegistered(const oDomain *registered, const std::string &path);
+    // The lowest storage id that no open storage has; false, the reason noted, when none is left.
+    static bool freeStorageId(uint8_t &id);
+    // A new storage of that id, or null when there is no memory for it.
+    static oStorage *newStorage(uint8_t id);
     // Writes the object's record with the storage operation given.
     static bool writeObject(d_Object *object, bool isNew);
 };

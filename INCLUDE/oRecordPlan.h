@@ -21,7 +21,8 @@ public:
     // left as it was and the others are read.
     bool read(char *object, const d_Binary &record) const;
     // Writes every stored member into the record, whose fixed area the caller has reserved. False
-    // when a member could not get the memory for its block; the others are written.
+    // when a member could not get the memory for its block, or is a reference the record cannot
+    // hold (oRecordStorage::store); the others are written.
     bool write(char *object, d_Binary &record) const;
     // The length of the record that writing the object would make: exact but for arrays, which
     // it counts as empty blocks, and embedded objects that write themselves otherwise than by
@@ -32,13 +33,15 @@ public:
     // read. typeClass: the class of an embedded object or of an array's elements, or null.
     static bool readSlot(char *address, const d_Binary &record, oMember::types type, uint32_t pOffset,
                          oInterface *typeClass);
-    // Writes the value at address into the record: a fixed value into its slot at pOffset, a
-    // variable one as a block behind the fixed area with its descriptor in the slot.
+    // Writes the value at address into the record: a fixed value into its slot at pOffset (a
+    // reference as oRecordStorage::store keeps it), a variable one as a block behind the fixed area
+    // with its descriptor in the slot.
     static bool writeSlot(char *address, d_Binary &record, oMember::types type, uint32_t pOffset,
                           oInterface *typeClass);
 
     // Sets the fixed-size value of the type at address from the bytes of its slot. A bool holds 0
-    // or 1 only; a damaged byte of any other value still reads as true.
+    // or 1 only; a damaged byte of any other value still reads as true. A reference names an
+    // object of the storage being read (oRecordStorage::load).
     static void readFixed(char *address, const char *bytes, oMember::types type);
 
 private:

@@ -34,6 +34,9 @@ bool splitPath(const char *path, d_String &directory, d_String &name)
 
 const char *const cNotADatabase = "not a database";
 
+// Every handle attached to a storage, linked through nextAttached, the last attached first.
+d_Database *attachedHandles = nullptr;
+
 // The kind's text for the path, with the reason behind it when there is one.
 d_Error refusal(long kind, const char *path, const char *reason)
 {
@@ -73,6 +76,18 @@ const char *openingReason()
     return oFileSystem::failure();
 }
 
+// 1015 naming the object of another open database that a name of this one cannot keep.
+d_Error foreignObjectError(const oObjectId &oid)
+{
+    oDomain *domain = oObjectManager::domainOfStorage(oid.storageId);
+    oInterface *cls = domain ? oInterfaceManager::searchInterface(domain, oid.classId) : nullptr;
+    char *identifier = d_Ref_Any(oid).dump();
+    d_Error error(1015);
+    error << " <" << (cls ? cls->getName() : "") << " " << identifier << ">: it names an object of another database";
+    delete[] identifier;
+    return error;
+}
+
 // A name as the table keeps it; 3300 without the memory for it.
 std::string keyOf(const char *name)
 {
@@ -95,9 +110,48 @@ void changeName(const std::function<void()> &change)
 
 } // namespace
 
-d_Database::d_Database() : storage(nullptr) {}
+d_Database::d_Database() : storage(nullptr), nextAttached(nullptr) {}
 
-d_Database::~d_Database() {}
+d_Database::~d_Database()
+{
+    detach(true);
+}
+
+void d_Database::attach(oStorage *opened)
+{
+    storage = opened;
+    nextAttached = attachedHandles;
+    attachedHandles = this;
+    // A handle attaching a database again leaves it to the handle holding it: the new one may end first.
+    if (!storage->owner || storage->owner->storage != storage)
+        storage->owner = this;
+}
+
+void d_Database::detach(bool destroyed)
+{
+    for (d_Database **link = &attachedHandles; *link; link = &(*link)->nextAttached)
+        if (*link == this) {
+            *link = nextAttached;
+            break;
+        }
+    storage = nullptr;
+    // Only storages still registered are looked at: the handle may outlive oTessel::deinit.
+    for (uint32_t i = 0; i < oObjectManager::storages.getCount(); ++i) {
+        oStorage *held = oObjectManager::storages[i];
+        if (!held || held->owner != this)
+            continue;
+        d_Database *other = attachedHandles;
+        while (other && other->storage != held)
+            other = other->nextAttached;
+        if (other || destroyed)
+            held->owner = other;
+    }
+}
+
+void d_Database::close()
+{
+    detach(false);
+}
 
 void d_Database::open(const char *path)
 {
@@ -105,11 +159,11 @@ void d_Database::open(const char *path)
         throw d_Error(1003);
     oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
-    if (splitPath(path, directory, name))
-        storage = oObjectManager::openDatabase(directory.c_str(), name.c_str());
-    if (!storage)
+    oStorage *opened = splitPath(path, directory, name) ? oObjectManager::openDatabase(directory.c_str(), name.c_str())
+                                                       : nullptr;
+    if (!opened)
         throw refusal(3100, path, openingReason());
-    storage->owner = this;
+    attach(opened);
     // A storage answered again keeps the mappings it made then, which a file cut since would end
     // the first read of with a signal; one opened now has just mapped its files as they are.
     if (storage->openCount > 0 && !storage->intact()) {
@@ -146,12 +200,13 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
         throw d_Error(1003);
     oFileSystem::clearFailure();
     d_String directory(64, 64), name(64, 64);
-    if (splitPath(path, directory, name))
-        storage = oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep, dataSpace,
-                                                 dataStep);
-    if (!storage)
+    oStorage *made = splitPath(path, directory, name)
+                         ? oObjectManager::createDatabase(directory.c_str(), name.c_str(), refSpace, refStep,
+                                                          dataSpace, dataStep)
+                         : nullptr;
+    if (!made)
         throw creationError(path, nullptr);
-    storage->owner = this;
+    attach(made);
     try {
         d_Transaction schemaTransaction;
         schemaTransaction.begin();
@@ -172,8 +227,9 @@ void d_Database::create(d_Project &, const char *path, uint32_t refSpace, uint32
 
 void d_Database::abandon(bool created)
 {
-    oObjectManager::abandonDatabase(storage, created);
-    storage = nullptr;
+    oStorage *failed = storage;
+    detach(false);
+    oObjectManager::abandonDatabase(failed, created);
     names.clear();
 }
 
@@ -242,6 +298,9 @@ void d_Database::refuseBound(const oNameTable &table, const std::string &name) c
 void d_Database::set_object_name(const d_Ref_Any &reference, const char *name)
 {
     oNameTable &table = nameTable();
+    // The dictionary's records keep the identifiers of this database's objects only.
+    if (reference.oid.isSet() && reference.oid.storageId != storage->getId())
+        throw foreignObjectError(reference.oid);
     std::string key = keyOf(name);
     refuseBound(table, key);
     changeName([&] { table.bind(oObjectManager::activeTransaction, key, reference.oid); });

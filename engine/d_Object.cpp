@@ -12,6 +12,7 @@
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
 #include "oRecordPlan.h"
+#include "oRecordStorage.h"
 #include "oStorage.h"
 
 namespace {
@@ -270,12 +271,14 @@ bool d_Object::toStream(d_Binary &record, oInterface *cls)
         description = cls;
     if (!description)
         return false;
+    oRecordStorage storage(oid);
     // A record that could not get the memory for all of it is not whole: false, so that it is not
-    // stored as if it were.
+    // stored as if it were. Nor is one that met a reference to another storage's object, also
+    // where an array that stops at it would pass for one without elements.
     bool complete = record.reserve(description->pSize) && walk(record, description, true);
     d_Transaction::callTrigger(this, &d_Object::deactivated, 3600, "a trigger destroyed the transaction whose commit ran it",
                                nullptr);
-    return complete;
+    return complete && !storage.refused();
 }
 
 bool d_Object::fromStream(d_Binary &record, oInterface *cls)
@@ -284,6 +287,7 @@ bool d_Object::fromStream(d_Binary &record, oInterface *cls)
         description = cls;
     if (!description)
         return false;
+    oRecordStorage storage(oid);
     bool complete = walk(record, description, false);
     d_Transaction::callTrigger(this, &d_Object::activated, 1016, "a trigger destroyed the transaction that ran it",
                                nullptr);
@@ -299,5 +303,6 @@ bool d_Object::setMember(const char *memberName, const void *bytes, long length)
         return false;
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
     work.set(static_cast<const char *>(bytes), 0, uint32_t(length));
+    oRecordStorage storage(oid);
     return oStreamable::memberFromStream(reinterpret_cast<char *>(this), work, member, false);
 }

@@ -104,6 +104,7 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
+#include "oDomain.h"
 #include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
@@ -111,6 +112,7 @@
 #include "oNameStore.h"
 #include "oNameTable.h"
 #include "oObjectManager.h"
+#include "oRecordStorage.h"
 #include "oScopedValue.h"
 #include "oStorage.h"
 
@@ -125,14 +127,20 @@ namespace {
 // up in memory names no table); farther ones by position only when a slot of their table has them.
 const uint32_t cNearNumbers = 4096;
 
+// Appends " <class identifier>" to the error, as in " <Customer 1,0,101,3>".
+d_Error &naming(d_Error &error, const oInterface *cls, const oObjectId &oid)
+{
+    char *identifier = d_Ref_Any(oid).dump();
+    error << " <" << (cls ? cls->getName() : "") << " " << identifier << ">";
+    delete[] identifier;
+    return error;
+}
+
 // 2101 naming the object whose slot another transaction freed.
 d_Error lostSlotError(const d_Object *object)
 {
     d_Error error(2101);
-    char *identifier = d_Ref_Any(object->oid).dump();
-    error << " <" << (object->description ? object->description->getName() : "") << " " << identifier
-          << ">: another transaction deleted it";
-    delete[] identifier;
+    naming(error, object->description, object->oid) << ": another transaction deleted it";
     return error;
 }
 
@@ -158,6 +166,23 @@ const char *const cTriggerEndsItsTransaction = "a trigger cannot end the transac
 d_Error refusedWrite(uint64_t shortagesBefore)
 {
     return oMemoryManager::shortages() == shortagesBefore ? passError(oFileSystem::failure()) : d_Error(3300);
+}
+
+// What a write of the object that failed raises: 3600 naming it and the object of another
+// database that a reference of its record names, else refusedWrite.
+d_Error writeError(const d_Object *object, uint64_t shortages)
+{
+    oObjectId foreign = oRecordStorage::foreignReference();
+    bool streamed = object->state == d_Object::created || object->state == d_Object::modified;
+    if (streamed && foreign.isSet()) {
+        d_Error error(3600);
+        oDomain *domain = oObjectManager::domainOfStorage(foreign.storageId);
+        naming(error, object->description, object->oid) << ": it refers to";
+        naming(error, domain ? oInterfaceManager::searchInterface(domain, foreign.classId) : nullptr, foreign)
+            << " of another database";
+        return error;
+    }
+    return refusedWrite(shortages);
 }
 
 // Slots of the table of the identifier's class: the object numbers its objects can have now.
@@ -559,7 +584,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         runTrigger(object);
     }
     // A write the storage refuses failed for want of memory when a request answered null
-    // meanwhile, else the disk refused it, for the reason the file layer notes.
+    // meanwhile, else the disk refused it, for the reason the file layer notes (writeError).
     uint64_t shortages = oMemoryManager::shortages();
     oFileSystem::clearFailure();
     bool written = true;
@@ -591,7 +616,7 @@ void d_Transaction::visit(uint32_t position, bool &reserved)
         break;
     }
     if (!written)
-        throw refusedWrite(shortages);
+        throw writeError(object, shortages);
     object->passMarks |= d_Object::passDone;
 }
 

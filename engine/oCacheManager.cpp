@@ -23,6 +23,22 @@ void oCacheManager::clear()
     std::fill(std::begin(keysInBucket), std::end(keysInBucket), 0u);
 }
 
+void oCacheManager::removeStorage(uint8_t storageId)
+{
+    eraseStorage(permanentItems, countA, storageId);
+    eraseStorage(loadedItems, countB, storageId);
+}
+
+void oCacheManager::eraseStorage(ItemMap &items, uint32_t &count, uint8_t storageId)
+{
+    for (auto entry = items.begin(); entry != items.end();) {
+        auto following = std::next(entry);
+        if (entry->first.storageId == storageId)
+            erase(items, entry, count);
+        entry = following;
+    }
+}
+
 uint32_t oCacheManager::bucketOf(const oObjectId &oid)
 {
     // Fibonacci hashing: neighbouring object numbers of a class spread over the buckets.

@@ -29,33 +29,34 @@ void oObjectManager::deinit()
 {
     oNameTable::forgetAll();
     storages.deleteAll();
-    // Identifiers name slots of the storages just closed (every storage has id 0), so an image kept
-    // under one would be taken for the object of the same identifier in the next database opened.
+    // Every storage id is free again, and an image kept under one would be taken for the object of
+    // the same identifier in the next database opened.
     cacheObjects.clear();
 }
 
 oStorage *oObjectManager::openDatabase(const char *dir, const char *name)
 {
     std::string path = std::string(dir) + name;
-    if (oStorage *open = openStorage(path, name)) {
+    oStorage *open = openStorage(path, name);
+    // The classes of a database of that name are registered already: by this database under
+    // another spelling of its path, which is attached again, or by another database, whose classes
+    // would be taken for this one's.
+    oDomain *registered = open ? nullptr : oInterfaceManager::searchDomain(name);
+    if (registered && isOpenedAs(registered->storage, path))
+        open = registered->storage;
+    if (open) {
         ++open->openCount;
         return open;
     }
-    // The classes of a database of that name are registered already, opened by another path: this
-    // one's, or another database's, whose classes would be taken for this one's.
-    if (oDomain *registered = oInterfaceManager::searchDomain(name)) {
-        oStorage *holder = registered->storage;
-        bool namesake = holder && !oFileSystem::current().sameFile((path + ".rdd").c_str(),
-                                                                  (std::string(holder->getName()) + ".rdd").c_str());
-        if (namesake)
-            oFileSystem::noteFailure("Another database of that name is open in this program", nullptr,
-                                     oFileSystem::namesakeHeldHere);
-        else
-            oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
+    if (registered) {
+        refuseRegistered(registered, path);
         return nullptr;
     }
+    uint8_t id;
+    if (!freeStorageId(id))
+        return nullptr;
     oDomain *domain = oInterfaceManager::createDomain(name, oInterfaceManager::cStartUserClasses);
-    oStorage *storage = domain ? newStorage() : nullptr;
+    oStorage *storage = domain ? newStorage(id) : nullptr;
     if (storage && storage->open(path.c_str(), domain) && storages.add(storage))
         return storage;
     // A failed open registers nothing, so that the database can be opened once it is whole.
@@ -68,17 +69,19 @@ oStorage *oObjectManager::createDatabase(const char *dir, const char *name, uint
                                          uint32_t dataSpace, uint32_t dataStep)
 {
     std::string path = std::string(dir) + name;
-    if (openStorage(path, name)) {
-        oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
+    oDomain *domain = oInterfaceManager::searchDomain(name);
+    if (openStorage(path, name) || (domain && domain->storage)) {
+        // Open by another path, or another database of that name is: a domain has one storage.
+        refuseRegistered(domain, path);
         return nullptr;
     }
-    oDomain *domain = oInterfaceManager::searchDomain(name);
     if (!domain) {
         oFileSystem::noteFailure("The schema has no classes");
         return nullptr;
     }
+    uint8_t id;
     d_String directory(64, 64);
-    oStorage *storage = directory.assignText(dir) ? newStorage() : nullptr;
+    oStorage *storage = freeStorageId(id) && directory.assignText(dir) ? newStorage(id) : nullptr;
     if (!storage)
         return nullptr;
     bool created = storage->create(name, directory, domain, refSpace, refStep, dataSpace, dataStep);
@@ -107,14 +110,15 @@ void oObjectManager::abandonDatabase(oStorage *storage, bool created)
             storages.remove(i);
     oNameTable::forget(storage);
     oDomain *domain = storage->domain;
+    uint8_t id = storage->getId();
     // Removing the files also detaches the storage from the domain, which the creation found.
     if (created)
         storage->remove();
     delete storage;
     if (!created)
         oInterfaceManager::removeDomain(domain);
-    // Images read from it are kept under identifiers that the next database opened uses too.
-    cacheObjects.clear();
+    // Images read from it are kept under identifiers of its id, which the next database opened takes.
+    cacheObjects.removeStorage(id);
 }
 
 oStorage *oObjectManager::openStorage(const std::string &path, const char *name)
@@ -123,10 +127,42 @@ oStorage *oObjectManager::openStorage(const std::string &path, const char *name)
     return open ? open : storages.searchByName(name);
 }
 
-oStorage *oObjectManager::newStorage()
+bool oObjectManager::isOpenedAs(const oStorage *storage, const std::string &path)
+{
+    return storage && oFileSystem::current().sameFile((path + ".rdd").c_str(),
+                                                      (std::string(storage->getName()) + ".rdd").c_str());
+}
+
+void oObjectManager::refuseRegistered(const oDomain *registered, const std::string &path)
+{
+    if (registered && registered->storage && !isOpenedAs(registered->storage, path))
+        oFileSystem::noteFailure("Another database of that name is open in this program", nullptr,
+                                 oFileSystem::namesakeHeldHere);
+    else
+        oFileSystem::noteFailure("The database is open in this program", nullptr, oFileSystem::heldHere);
+}
+
+bool oObjectManager::freeStorageId(uint8_t &id)
+{
+    bool taken[cStorageIds] = {};
+    for (uint32_t i = 0; i < storages.getCount(); ++i)
+        if (storages[i])
+            taken[storages[i]->getId()] = true;
+    for (uint32_t free = 0; free < cStorageIds; ++free)
+        if (!taken[free]) {
+            id = uint8_t(free);
+            return true;
+        }
+    oFileSystem::noteFailure("256 databases are open in this program");
+    return false;
+}
+
+oStorage *oObjectManager::newStorage(uint8_t id)
 {
     try {
-        return new oStorage();
+        oStorage *storage = new oStorage();
+        storage->id = id;
+        return storage;
     } catch (const d_Error &) {
         return nullptr; // no memory for its lists of segments
     }

@@ -6,6 +6,7 @@
 #include "d_Binary.h"
 #include "oInterface.h"
 #include "oObjectId.h"
+#include "oRecordStorage.h"
 #include "oStreamable.h"
 
 namespace {
@@ -16,16 +17,6 @@ struct BlockDescriptor {
     uint32_t length;
 };
 static_assert(sizeof(BlockDescriptor) == 8, "a block descriptor is eight bytes");
-
-// The bytes a fixed-size value is stored as: a null reference keeps its other identifier fields in
-// memory (clear() leaves them), but its record gets eight zero bytes.
-const char *storedBytes(const char *address, oMember::types type)
-{
-    static const char nullIdentifier[sizeof(oObjectId)] = {};
-    if (type == oMember::tRef && !reinterpret_cast<const oObjectId *>(address)->isSet())
-        return nullIdentifier;
-    return address;
-}
 
 // Copies a fixed value of its slot's size (1, 2, 4 or 8 bytes): each size as a plain move.
 void copyFixed(char *to, const char *from, uint32_t size)
@@ -59,6 +50,16 @@ bool appendBlock(d_Binary &record, uint32_t slot, const char *bytes, uint32_t co
     BlockDescriptor descriptor = {record.getLength(), count};
     return record.set(reinterpret_cast<const char *>(&descriptor), slot, sizeof descriptor) &&
            record.append(bytes, count);
+}
+
+// Writes a fixed-size value into its slot; false for a reference the record cannot hold
+// (oRecordStorage::store).
+bool writeFixed(char *slot, const char *address, oMember::types type)
+{
+    if (type == oMember::tRef)
+        return oRecordStorage::store(address, slot);
+    copyFixed(slot, address, oMember::pTypeSizes[type]);
+    return true;
 }
 
 } // namespace
@@ -98,7 +99,7 @@ bool oRecordPlan::write(char *object, d_Binary &record) const
     for (const Step &step : steps) {
         char *address = object + step.mOffset;
         if (holdsSlots && oMember::isFixedSize(step.type))
-            copyFixed(record.getData(step.pOffset), storedBytes(address, step.type), oMember::pTypeSizes[step.type]);
+            complete = writeFixed(record.getData(step.pOffset), address, step.type) && complete;
         else
             complete = writeSlot(address, record, step.type, step.pOffset, step.typeClass) && complete;
     }
@@ -147,8 +148,10 @@ bool oRecordPlan::writeSlot(char *address, d_Binary &record, oMember::types type
 {
     // Fixed values and the bytes of strings and buffers go into the record as they lie in the
     // object; only arrays and embedded objects are streamed into a work buffer first.
-    if (oMember::isFixedSize(type))
-        return record.set(storedBytes(address, type), pOffset, oMember::pTypeSizes[type]);
+    if (oMember::isFixedSize(type)) {
+        char slot[sizeof(oObjectId)];
+        return writeFixed(slot, address, type) && record.set(slot, pOffset, oMember::pTypeSizes[type]);
+    }
     if (type == oMember::tString || type == oMember::tBinary) {
         const d_Binary *value = reinterpret_cast<const d_Binary *>(address);
         return appendBlock(record, pOffset, value->getData(), value->getLength());
@@ -165,6 +168,8 @@ void oRecordPlan::readFixed(char *address, const char *bytes, oMember::types typ
 {
     if (type == oMember::tBoolean)
         *reinterpret_cast<bool *>(address) = bytes[0] != 0;
+    else if (type == oMember::tRef)
+        oRecordStorage::load(bytes, address);
     else
         copyFixed(address, bytes, oMember::pTypeSizes[type]);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -69,13 +70,14 @@ inline void registerShop(const char *name)
     oInterfaceManager::registerInterface(name, widget);
 }
 
-// Makes the shop database at the path in a process of its own making: the engine is started,
-// the classes registered and the database created, then the engine is stopped again, so that the
-// caller opens the database as a later process would.
+// Makes a database of the shop classes at the path (named after its file name, "shop" as a rule)
+// in a process of its own making: the engine is started, the classes registered and the database
+// created, then the engine is stopped again, so that the caller opens the database as a later
+// process would.
 inline void createShopDatabase(const std::string &path)
 {
     oTessel::init();
-    registerShop("shop");
+    registerShop(std::filesystem::path(path).filename().string().c_str());
     {
         d_Database database;
         d_Project project;

@@ -212,6 +212,38 @@ TEST_F(Explorer, AClassNamedByTheUserIsChosenAndItsReferencesShowAsFourNumbers)
     EXPECT_EQ(output.find("Class: Invoice", output.find(invoice) + invoice.size()), std::string::npos);
 }
 
+// The value of every entry of the member shown, each behind a blank.
+std::string valuesShown(const std::string &shown, const std::string &entry)
+{
+    std::string values;
+    for (size_t at = shown.find(entry); at != std::string::npos; at = shown.find(entry, at)) {
+        at += entry.size();
+        values += " " + shown.substr(at, shown.find('\n', at) - at);
+    }
+    return values;
+}
+
+// Both databases stay registered, the closed one too, each answering its own objects; the second
+// one's references show its place in the program.
+TEST_F(Explorer, ADatabaseOpenedAfterAnotherWasClosedShowsItsOwnObjects)
+{
+    const std::string other = "other/shop";
+    std::filesystem::create_directory(dir.file("other"));
+    ASSERT_EQ(runProgram(TESSELC_PATH, {BUSINESS_ODL, other}, dir.path()).exitStatus, 0);
+    ASSERT_EQ(runProgram(TWO_DATABASES_PROGRAM, {"fill", other, "500", "2"}, dir.path()).output, "");
+    std::string output = run("do" + databasePath + "\nco" + other + "\ne" + "q" + newQuery("1", "Customer.code > 0") +
+                             "x " + newQuery("2", "Invoice.number > 0") + "x ee");
+    const std::string opened = "Opening database <" + other + ">...";
+    ASSERT_NE(output.find(opened), std::string::npos) << output;
+    std::string shown = output.substr(output.find(opened));
+    EXPECT_EQ(valuesShown(shown, entryStart("code", 3, offsetof(Customer, code), sizeof(d_ULong), 18, 4)),
+              " 500 501")
+        << shown;
+    const std::string ownCustomer =
+        entryStart("ownCustomer", 10, offsetof(Invoice, ownCustomer), sizeof(d_Ref_Any), 4, 8);
+    EXPECT_EQ(valuesShown(shown, ownCustomer), " 1,1,101,0") << shown;
+}
+
 TEST_F(Explorer, ASyntaxErrorInTheConditionIsShownAndLeavesTheQueryMenu)
 {
     const struct {

@@ -169,16 +169,61 @@ TEST(DatabaseOpen, ARefusalSaysWhyBehindThePath)
         };
         for (const auto &c : cases)
             EXPECT_EQ(openingError(c.path), "Cannot open the database <" + c.path + ">: " + c.reason);
-        // Its classes registered by the path with its directory, the database is not opened again by
-        // its bare name, which would register them a second time.
+        // Another database of that name would have its classes taken for the open one's.
         d_Database opened;
         opened.open(shopIn(temp.file("open")).c_str());
-        CurrentDirectory inside(temp.file("open"));
-        EXPECT_EQ(openingError("shop"), "Cannot open the database <shop>: the database is open in this program");
-        // Another database of that name would have its classes taken for the open one's.
         std::string namesake = shopIn(temp.file("namesake"));
         EXPECT_EQ(openingError(namesake),
                   "Cannot open the database <" + namesake + ">: another database of that name is open in this program");
+    }
+    oTessel::deinit();
+}
+
+// The files of an open database, by any path to them, are that database: opening attaches its
+// storage again. Another database of that name is refused, opened or created, since a database's
+// classes are registered under its file name.
+TEST(DatabaseOpen, AnotherPathToAnOpenDatabaseAttachesItAndAnotherOfItsNameIsRefused)
+{
+    TempDir temp;
+    for (const char *made : {"open", "namesake", "empty"}) {
+        std::filesystem::create_directory(temp.file(made));
+        if (std::string(made) != "empty")
+            createShopDatabase(shopIn(temp.file(made)));
+    }
+    oTessel::init();
+    {
+        d_Database opened;
+        opened.open(shopIn(temp.file("open")).c_str());
+        CurrentDirectory inside(temp.file("open"));
+        const std::string spellings[] = {"shop", "./shop", shopIn(temp.file("namesake/../open"))};
+        for (const std::string &path : spellings) {
+            d_Database again;
+            again.open(path.c_str());
+            EXPECT_EQ(again.storage, opened.storage) << path;
+        }
+        EXPECT_EQ(opened.storage->openCount, 3);
+        EXPECT_EQ(oObjectManager::storages.getCount(), 1u);
+        std::string namesake = shopIn(temp.file("namesake"));
+        EXPECT_EQ(openingError(namesake),
+                  "Cannot open the database <" + namesake + ">: another database of that name is open in this program");
+        const struct {
+            std::string path, reason;
+        } creations[] = {
+            {"./shop", "The database is open in this program"},
+            {shopIn(temp.file("empty")), "Another database of that name is open in this program"},
+        };
+        for (const auto &c : creations) {
+            d_Database made;
+            d_Project project;
+            try {
+                made.create(project, c.path.c_str(), 100000, 50000, 10000, 5000);
+                ADD_FAILURE() << "no error for " << c.path;
+            } catch (const d_Error &error) {
+                EXPECT_EQ(std::string(error.what()), "Cannot create the database <" + c.path + ">: " + c.reason);
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temp.file("empty")));
+        EXPECT_EQ(opened.getDomain()->storage, opened.storage);
     }
     oTessel::deinit();
 }

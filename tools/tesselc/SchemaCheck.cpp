@@ -41,7 +41,7 @@ const std::set<std::string> cEngineNames = {
     "db_error_entry", "db_errors",    "oArray",          "oCacheItem",      "oCacheManager",  "oCanStream",
     "oClass",        "oCollBlock",    "oCollValue",      "oDataSeg",        "oDataSegInfo",   "oDomain",
     "oDynaObject",   "oFile",         "oFileSystem",     "oInterface",      "oInterfaceManager", "oIterator",
-    "oMappedRecords", "oNameStore",   "oNameTable",      "oQProgram",
+    "oMappedRecords", "oNameStore",   "oNameTable",      "oQProgram",       "oRecordStorage",
     "oMember",       "oMemoryManager", "oMethod",        "oObjectId",       "oObjectManager", "oParameters",
     "oProperty",     "oQItem",        "oQOperator",      "oQValue",         "oQValueBoolean", "oQValueLong",
     "oQValueOf",     "oQValueRef",    "oQValueShort",    "oQValueString",   "oQValueULong",   "oQValueUShort",

@@ -6,6 +6,7 @@
 #include "oInterfaceManager.h"
 #include "oMemoryManager.h"
 #include "oObjectManager.h"
+#include "oRecordStorage.h"
 #include "oStorage.h"
 #include "oTessel.h"
 
@@ -40,6 +41,7 @@ nvObjectImage *nvObjectImage::load(const d_Ref_Any &reference, oInterface *cls)
         return nullptr;
     std::memset(block, 0, size);
     nvObjectImage *image = ::new (block) nvObjectImage(cls);
+    oRecordStorage recordOf(storage->getId());
     if (!image->fromStream(record, cls)) {
         delete image;
         return nullptr;
