@@ -11,14 +11,15 @@
 #include <iostream>
 #include <string>
 
+#include "CustomerSteps.h"
 #include "ProgramMain.h"
 #include "business.h"
 
 oTessel tesselApplication;
 
-namespace {
-
 d_Database database;
+
+namespace {
 std::string databasePath;
 
 // The data file of every database: the one that a commit grows for its images.
@@ -44,20 +45,6 @@ void room()
 {
     rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-Customer *newCustomer(d_ULong code, const char *name = "")
-{
-    Customer *customer = new (&database, "Customer") Customer;
-    customer->code = code;
-    customer->name = name;
-    return customer;
-}
-
-d_Ref<Customer> customerOf(d_ULong code)
-{
-    d_Extent<Customer> customers(&database);
-    return customers.select_element(("Customer.code = " + std::to_string(code)).c_str());
 }
 
 void fill()

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "CustomerSteps.h"
 #include "ProgramMain.h"
 #include "business.h"
 
 oTessel tesselApplication;
 
-namespace {
-
 d_Database database;
 
-Customer *newCustomer(d_ULong code)
-{
-    Customer *customer = new (&database, "Customer") Customer;
-    customer->code = code;
-    return customer;
-}
-
-d_Ref<Customer> customerOf(d_ULong code)
-{
-    d_Extent<Customer> customers(&database);
-    return customers.select_element(("Customer.code = " + std::to_string(code)).c_str());
-}
+namespace {
 
 // What the name answers in the active transaction: the code of its customer, "-" for a name not
 // bound (1005), or the error it raises.
@@ -95,32 +83,19 @@ void deletedThenTriggerRefuses()
     take(50);
 }
 
-// T1 names customer 6 "six"; T2 deletes customer 6 and commits; T1 commits.
-void bindThenOtherDeletes()
+// T1 names a customer; T2 deletes another one (or the same) and commits; T1 commits, and a new
+// customer may take the freed slot.
+void bindWhileOtherDeletes(d_ULong named, const char *name, d_ULong deleted)
 {
     d_Transaction first;
     first.begin();
-    database.set_object_name(customerOf(6), "six");
+    database.set_object_name(customerOf(named), name);
     d_Transaction second;
     second.begin();
-    customerOf(6).delete_object();
+    customerOf(deleted).delete_object();
     commitStep("second", second);
     commitStep("first", first);
-    take(60);
-}
-
-// T1 names customer 1 "new"; T2 deletes the named customer 9 and commits; T1 commits.
-void bindWhileOtherUnbinds()
-{
-    d_Transaction first;
-    first.begin();
-    database.set_object_name(customerOf(1), "new");
-    d_Transaction second;
-    second.begin();
-    customerOf(9).delete_object();
-    commitStep("second", second);
-    commitStep("first", first);
-    take(90);
+    take(deleted * 10);
 }
 
 // T1 names customer 1 "new"; T2 makes customer 42, names it "t2name" and commits; T1 aborts.
@@ -298,8 +273,8 @@ int main(int argc, char **argv)
 {
     const Scenarios scenarios = {
         {"deleted-then-trigger-refuses", deletedThenTriggerRefuses},
-        {"bind-then-other-deletes", bindThenOtherDeletes},
-        {"bind-while-other-unbinds", bindWhileOtherUnbinds},
+        {"bind-then-other-deletes", [] { bindWhileOtherDeletes(6, "six", 6); }},
+        {"bind-while-other-unbinds", [] { bindWhileOtherDeletes(1, "new", 9); }},
         {"other-binds-then-abort", otherBindsThenAbort},
         {"delete-in-a-slot-another-freed", deleteInASlotAnotherFreed},
         {"delete-every-tenth", deleteEveryTenth},

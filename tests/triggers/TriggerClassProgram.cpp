@@ -5,14 +5,15 @@
 #include <iostream>
 #include <string>
 
+#include "CustomerSteps.h"
 #include "ProgramMain.h"
 #include "business.h"
 
 oTessel tesselApplication;
 
-namespace {
-
 d_Database database;
+
+namespace {
 
 // Without members of its own: it holds the stored Customers, and its trigger runs for those built
 // as one.
@@ -30,19 +31,6 @@ class MarkedCustomer : public Customer {
 public:
     d_Long mark = 0;
 };
-
-Customer *newCustomer(d_ULong code)
-{
-    Customer *customer = new (&database, "Customer") Customer;
-    customer->code = code;
-    return customer;
-}
-
-d_Ref<Customer> customerOf(d_ULong code)
-{
-    d_Extent<Customer> customers(&database);
-    return customers.select_element(("Customer.code = " + std::to_string(code)).c_str());
-}
 
 // "customers:" and the codes of the stored customers in slot order.
 void report()
