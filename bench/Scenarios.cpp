@@ -12,6 +12,8 @@ Data Scenario::data() const
     case Action::sizeRepeatedly:
     case Action::countInTransactions:
         return Data::smallExtent;
+    case Action::deleteInTransactions:
+        return Data::namedCustomers;
     default:
         return Data::customers;
     }
@@ -46,6 +48,10 @@ const std::vector<Scenario> &scenarios()
         {"count K x N, 10 objects", Action::countRepeatedly, false, 0, 0},
         {"cardinality x N, 10 objects", Action::sizeRepeatedly, false, 0, 0},
         {"begin, count K, commit x N", Action::countInTransactions, false, 0, 0},
+        // N commits of one deletion each beside cNamedCustomerCount named customers: a commit's cost
+        // for the names of what it deletes must not grow with the names the database holds. This
+        // engine's search by code walks from the first slot past those that earlier commits freed.
+        {"delete one, commit x N, 10^4 names", Action::deleteInTransactions, false, 0, 0},
     };
     return all;
 }

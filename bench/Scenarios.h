@@ -17,11 +17,12 @@ enum class Action {
     visitAtRandom,
     countRepeatedly,
     sizeRepeatedly,
-    countInTransactions
+    countInTransactions,
+    deleteInTransactions
 };
 
 // The database a scenario works on: every system makes one of each in every run (see Driver.h).
-enum class Data { customers, invoices, smallExtent };
+enum class Data { customers, invoices, smallExtent, namedCustomers };
 
 struct Scenario {
     const char *name;
@@ -40,7 +41,8 @@ struct Scenario {
     // or, for the small extent, asks the engine as this engine does).
     bool hasLimit() const
     {
-        return action != Action::create && action != Action::modify && data() != Data::smallExtent;
+        return action != Action::create && action != Action::modify && action != Action::deleteInTransactions &&
+               data() != Data::smallExtent;
     }
 };
 
