@@ -273,8 +273,9 @@ double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &
     if (!found)
         return 0;
     std::vector<double> added;
+    uint32_t calls = scenarios()[scenario].calls(size);
     for (size_t run = 0; run < found->heap.size(); ++run)
-        added.push_back((found->heap[run] - found->heapStart[run]) * 1024.0 / size);
+        added.push_back((found->heap[run] - found->heapStart[run]) * 1024.0 / calls);
     return middleOf(added);
 }
 
@@ -282,7 +283,7 @@ double Driver::perObject(size_t scenario, uint32_t size, const std::string &syst
                          std::vector<double> Runs::*counted) const
 {
     const Runs *found = runsOf(scenario, size, system);
-    return found ? middleOf(found->*counted) / size : 0;
+    return found ? middleOf(found->*counted) / scenarios()[scenario].calls(size) : 0;
 }
 
 Driver::Row Driver::row(size_t scenario, uint32_t size) const
@@ -319,9 +320,10 @@ void Driver::printScenarios() const
                 "SQLite settings; target: the largest of each allowed, held from N = %u on. flt/obj: page\n"
                 "faults per object of tessdb and of the best SQLite setting; heap B/obj: the heap tessdb added,\n"
                 "per object. Every system's result was checked equal to tessdb's. The \"x N\" rows make N calls on\n"
-                "an extent of %u customers, or N commits that delete one customer each from N + %u, %u of them\n"
-                "bound to names (SQLite: a table of names indexed by target): times and counts are per call there.\n\n",
-                runs, cTargetsFrom, cSmallExtentSize, cNamedCustomerCount, cNamedCustomerCount);
+                "an extent of %u customers, or N commits (at most %u) that delete one customer each, reached by its\n"
+                "identifier, beside %u customers bound to names (SQLite: by row id, and the names through an index\n"
+                "on their target): us/obj, faults and heap are per call there.\n\n",
+                runs, cTargetsFrom, cSmallExtentSize, cDeletionsAtMost, cNamedCustomerCount);
     std::printf("%-34s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %7s  %s\n", "scenario", "N", "tessdb", "limit",
                 "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "flt/obj", "SQL flt",
                 "B/obj", "verdict");
@@ -339,7 +341,8 @@ void Driver::printScenarios() const
                         seconds(scenario, size, "sqlite") * 1e3, seconds(scenario, size, "sqlite-default") * 1e3,
                         seconds(scenario, size, "sqlite-mmap") * 1e3, cells.own / cells.bestSqlite,
                         (target(about.limitTarget) + ", " + target(about.sqliteTarget)).c_str(),
-                        perObjectMicroseconds(cells.own, size), cells.ownFaults, cells.sqliteFaults, cells.ownHeap,
+                        perObjectMicroseconds(cells.own, about.calls(size)), cells.ownFaults, cells.sqliteFaults,
+                        cells.ownHeap,
                         cells.verdict.c_str());
         }
     }
@@ -357,8 +360,8 @@ void Driver::printScaling() const
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
         auto growth = [&](size_t row, const char *system) {
-            return perObjectMicroseconds(seconds(row, largest, system), largest) /
-                   perObjectMicroseconds(seconds(row, smallest, system), smallest);
+            return perObjectMicroseconds(seconds(row, largest, system), all[row].calls(largest)) /
+                   perObjectMicroseconds(seconds(row, smallest, system), all[row].calls(smallest));
         };
         double own = growth(scenario, cOwn);
         std::vector<std::string> missed;

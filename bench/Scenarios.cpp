@@ -1,5 +1,7 @@
 #include "Scenarios.h"
 
+#include "Workload.h"
+
 Data Scenario::data() const
 {
     switch (action) {
@@ -17,6 +19,11 @@ Data Scenario::data() const
     default:
         return Data::customers;
     }
+}
+
+uint32_t Scenario::calls(uint32_t size) const
+{
+    return action == Action::deleteInTransactions ? deletionsAt(size) : size;
 }
 
 const std::vector<Scenario> &scenarios()
@@ -48,9 +55,9 @@ const std::vector<Scenario> &scenarios()
         {"count K x N, 10 objects", Action::countRepeatedly, false, 0, 0},
         {"cardinality x N, 10 objects", Action::sizeRepeatedly, false, 0, 0},
         {"begin, count K, commit x N", Action::countInTransactions, false, 0, 0},
-        // N commits of one deletion each beside cNamedCustomerCount named customers: a commit's cost
-        // for the names of what it deletes must not grow with the names the database holds. This
-        // engine's search by code walks from the first slot past those that earlier commits freed.
+        // Commits of one deletion each beside cNamedCustomerCount named customers, each customer
+        // reached by its identifier (SQLite: its row id): a commit's cost for the names of what it
+        // deletes must not grow with the names the database holds.
         {"delete one, commit x N, 10^4 names", Action::deleteInTransactions, false, 0, 0},
     };
     return all;

@@ -3,6 +3,7 @@
 #ifndef TESSBENCH_SCENARIOS_H
 #define TESSBENCH_SCENARIOS_H
 
+#include <cstdint>
 #include <vector>
 
 // What a scenario asks of a system (see Workload).
@@ -37,6 +38,10 @@ struct Scenario {
     double sqliteTarget;
 
     Data data() const;
+    // The calls or objects the scenario's time is spread over at size N: N, but for the commits
+    // that delete one customer each, whose number stops at cDeletionsAtMost (deletionsAt): a
+    // synced commit of SQLite's default setting takes a millisecond.
+    uint32_t calls(uint32_t size) const;
     // Whether the limit has a loop of its own for the scenario (else it writes through the engine,
     // or, for the small extent, asks the engine as this engine does).
     bool hasLimit() const

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "oStorage.h"
 
 namespace {
 
@@ -249,14 +250,16 @@ uint64_t TessdbWorkload::codeOfNamed(const std::string &name)
 
 uint64_t TessdbWorkload::deleteInTransactions(uint32_t times)
 {
+    // Customer i, made i-th in one transaction, has slot i of its class's table: its identifier is
+    // what SQLite's row id is to SQLite.
     d_Extent<Customer> customers(&database);
     uint64_t sum = 0;
     for (uint32_t i = 0; i < times; ++i) {
         d_Transaction transaction;
         transaction.begin();
-        d_Ref<Customer> customer =
-            customers.select_element(predicateOfCode("Customer.code", CustomerRow::codeOf(i)).c_str());
-        if (customer.is_null())
+        d_Ref<Customer> customer;
+        customer.setOid(1, database.storage->getId(), customers.description->getId(), i);
+        if (customer.ptr() == nullptr)
             throw std::runtime_error("tessdb: no customer to delete");
         sum += customer->code;
         customer.delete_object();

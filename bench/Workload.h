@@ -39,6 +39,13 @@ const uint32_t cInvoicesPerCustomer = 10;
 const uint32_t cSmallExtentSize = 10;
 // Customers bound to names in the database of the deleting scenario, beside those it deletes.
 const uint32_t cNamedCustomerCount = 10000;
+// The commits of the deletion scenario at size N: N, but never more than this, whatever the size;
+// its database holds as many unnamed customers before the named ones.
+const uint32_t cDeletionsAtMost = 10000;
+inline uint32_t deletionsAt(uint32_t size)
+{
+    return size < cDeletionsAtMost ? size : cDeletionsAtMost;
+}
 
 // The name bound to customer i.
 inline std::string customerName(uint32_t i)

@@ -105,7 +105,7 @@ public:
         case Action::countInTransactions:
             return workload.countInTransactions(soughtCode, size);
         case Action::deleteInTransactions:
-            return workload.deleteInTransactions(size);
+            return workload.deleteInTransactions(deletionsAt(size));
         }
         throw std::logic_error("unknown action");
     }
@@ -153,7 +153,7 @@ void readOnce(Workload &workload, const Scenario &scenario, uint32_t size)
     else
         workload.countCustomersWithCode(cCodeSought);
     if (scenario.data() == Data::namedCustomers)
-        workload.codeOfNamed(customerName(size));
+        workload.codeOfNamed(customerName(deletionsAt(size)));
 }
 
 // Makes the invoices', the small extent's or the named customers' database, or runs one scenario,
@@ -169,7 +169,7 @@ void runChild(const std::string &system, const std::string &session, uint32_t si
         if (invoices)
             workload->createInvoices(size);
         else if (named)
-            workload->createNamedCustomers(size);
+            workload->createNamedCustomers(deletionsAt(size));
         else
             workload->createCustomers(cSmallExtentSize);
         return;
