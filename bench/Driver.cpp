@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 const char *const Driver::cInvoices = "invoices";
 const char *const Driver::cSmallExtent = "small-extent";
+const char *const Driver::cNamedCustomers = "named-customers";
 
 namespace {
 
@@ -223,11 +224,13 @@ void Driver::runAll()
             for (const std::string &system : cSystems) {
                 std::map<Data, std::string> directories = {{Data::customers, work + "/" + system + "-customers"},
                                                            {Data::invoices, work + "/" + system + "-invoices"},
-                                                           {Data::smallExtent, work + "/" + system + "-small"}};
+                                                           {Data::smallExtent, work + "/" + system + "-small"},
+                                                           {Data::namedCustomers, work + "/" + system + "-named"}};
                 for (const auto &directory : directories)
                     makeEmptyDirectory(directory.second);
                 runChild(system, cInvoices, size, directories[Data::invoices]);
                 runChild(system, cSmallExtent, size, directories[Data::smallExtent]);
+                runChild(system, cNamedCustomers, size, directories[Data::namedCustomers]);
                 for (size_t scenario = 0; scenario < all.size(); ++scenario)
                     record(runChild(system, std::to_string(scenario), size, directories[all[scenario].data()]),
                            size, system);
@@ -270,8 +273,9 @@ double Driver::heapPerObject(size_t scenario, uint32_t size, const std::string &
     if (!found)
         return 0;
     std::vector<double> added;
+    uint32_t calls = scenarios()[scenario].calls(size);
     for (size_t run = 0; run < found->heap.size(); ++run)
-        added.push_back((found->heap[run] - found->heapStart[run]) * 1024.0 / size);
+        added.push_back((found->heap[run] - found->heapStart[run]) * 1024.0 / calls);
     return middleOf(added);
 }
 
@@ -279,7 +283,7 @@ double Driver::perObject(size_t scenario, uint32_t size, const std::string &syst
                          std::vector<double> Runs::*counted) const
 {
     const Runs *found = runsOf(scenario, size, system);
-    return found ? middleOf(found->*counted) / size : 0;
+    return found ? middleOf(found->*counted) / scenarios()[scenario].calls(size) : 0;
 }
 
 Driver::Row Driver::row(size_t scenario, uint32_t size) const
@@ -315,10 +319,12 @@ void Driver::printScenarios() const
                 "with the whole file mapped. x limit = tessdb / limit; x SQLite = tessdb / the best of the three\n"
                 "SQLite settings; target: the largest of each allowed, held from N = %u on. flt/obj: page\n"
                 "faults per object of tessdb and of the best SQLite setting; heap B/obj: the heap tessdb added,\n"
-                "per object. Every system's result was checked equal to tessdb's. The last rows make N calls on\n"
-                "an extent of %u customers: times and counts are per call there.\n\n",
-                runs, cTargetsFrom, cSmallExtentSize);
-    std::printf("%-30s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %7s  %s\n", "scenario", "N", "tessdb", "limit",
+                "per object. Every system's result was checked equal to tessdb's. The \"x N\" rows make N calls on\n"
+                "an extent of %u customers, or N commits (at most %u) that delete one customer each, reached by its\n"
+                "identifier, beside %u customers bound to names (SQLite: by row id, and the names through an index\n"
+                "on their target): us/obj, faults and heap are per call there.\n\n",
+                runs, cTargetsFrom, cSmallExtentSize, cDeletionsAtMost, cNamedCustomerCount);
+    std::printf("%-34s %8s %9s %9s %7s %9s %9s %9s %8s %9s %7s %7s %7s %7s  %s\n", "scenario", "N", "tessdb", "limit",
                 "x limit", "SQLite", "default", "mmap", "x SQLite", "target", "us/obj", "flt/obj", "SQL flt",
                 "B/obj", "verdict");
     const std::vector<Scenario> &all = scenarios();
@@ -328,14 +334,15 @@ void Driver::printScenarios() const
             std::printf("\n");
         for (uint32_t size : sizes) {
             Row cells = row(scenario, size);
-            std::printf("%-30s %8u %9.2f %9s %7s %9.2f %9.2f %9.2f %8.2f %9s %7.3f %7.3f %7.3f %7.1f  %s\n",
+            std::printf("%-34s %8u %9.2f %9s %7s %9.2f %9.2f %9.2f %8.2f %9s %7.3f %7.3f %7.3f %7.1f  %s\n",
                         about.name, size, cells.own * 1e3,
                         about.hasLimit() ? number(cells.limit * 1e3).c_str() : cNone,
                         about.hasLimit() ? number(cells.own / cells.limit).c_str() : cNone,
                         seconds(scenario, size, "sqlite") * 1e3, seconds(scenario, size, "sqlite-default") * 1e3,
                         seconds(scenario, size, "sqlite-mmap") * 1e3, cells.own / cells.bestSqlite,
                         (target(about.limitTarget) + ", " + target(about.sqliteTarget)).c_str(),
-                        perObjectMicroseconds(cells.own, size), cells.ownFaults, cells.sqliteFaults, cells.ownHeap,
+                        perObjectMicroseconds(cells.own, about.calls(size)), cells.ownFaults, cells.sqliteFaults,
+                        cells.ownHeap,
                         cells.verdict.c_str());
         }
     }
@@ -349,12 +356,12 @@ void Driver::printScaling() const
                 "(its walk with the database open, for the reopen rows too), and tessdb's over the limit's\n"
                 "(target <= %.1f):\n",
                 smallest, largest, cScalingTarget, cScalingOverLimit);
-    std::printf("  %-30s %7s %7s %7s  %s\n", "scenario", "tessdb", "limit", "over", "verdict");
+    std::printf("  %-34s %7s %7s %7s  %s\n", "scenario", "tessdb", "limit", "over", "verdict");
     const std::vector<Scenario> &all = scenarios();
     for (size_t scenario = 0; scenario < all.size(); ++scenario) {
         auto growth = [&](size_t row, const char *system) {
-            return perObjectMicroseconds(seconds(row, largest, system), largest) /
-                   perObjectMicroseconds(seconds(row, smallest, system), smallest);
+            return perObjectMicroseconds(seconds(row, largest, system), all[row].calls(largest)) /
+                   perObjectMicroseconds(seconds(row, smallest, system), all[row].calls(smallest));
         };
         double own = growth(scenario, cOwn);
         std::vector<std::string> missed;
@@ -369,7 +376,7 @@ void Driver::printScaling() const
             if (own > cScalingOverLimit * limitGrowth)
                 missed.push_back("over the limit's");
         }
-        std::printf("  %-30s %7.2f %7s %7s  %s\n", all[scenario].name, own, limit.c_str(), over.c_str(),
+        std::printf("  %-34s %7.2f %7s %7s  %s\n", all[scenario].name, own, limit.c_str(), over.c_str(),
                     verdict(missed).c_str());
     }
 }
@@ -381,11 +388,11 @@ void Driver::printMemory() const
                 "bytes written per object: the page-cache bytes the process dirtied, by write calls or through\n"
                 "its mappings, less those a truncation dropped before write-back; tessdb's mapped files at\n"
                 "their peak in MB, and for creating, the growth of its files per object in bytes.\n");
-    std::printf("%-30s %8s", "", "");
+    std::printf("%-34s %8s", "", "");
     for (const std::string &system : cSystems)
         std::printf(" %26s", system.c_str());
     std::printf(" %8s %9s\n", "tessdb", "tessdb");
-    std::printf("%-30s %8s", "scenario", "N");
+    std::printf("%-34s %8s", "scenario", "N");
     for (size_t system = 0; system < cSystems.size(); ++system)
         std::printf(" %8s %8s %8s", "heap", "flt/obj", "wr B/obj");
     std::printf(" %8s %9s\n", "mapped", "file B/obj");
@@ -394,7 +401,7 @@ void Driver::printMemory() const
         if (sizes.size() > 1)
             std::printf("\n");
         for (uint32_t size : sizes) {
-            std::printf("%-30s %8u", all[scenario].name, size);
+            std::printf("%-34s %8u", all[scenario].name, size);
             for (const std::string &system : cSystems)
                 if (const Runs *found = runsOf(scenario, size, system))
                     std::printf(" %8.1f %8.3f %8.1f", megabytes(middleOf(found->heap)),

@@ -1,7 +1,7 @@
 // Runs the scenarios of every system in child processes, a number of times per size, and prints
 // the medians side by side with the targets this engine is held to.
 //
-// One run of a system makes a customers' and an invoices' database, then runs each scenario in
+// One run of a system makes one database of each kind (Data), then runs each scenario in
 // table order in a new process of its own, on the database the scenarios before it left. Creating
 // starts in a process that has opened the empty database; a "reopen" scenario's time includes the
 // opening; every other scenario starts in a process that has opened its database and read it once
@@ -25,10 +25,11 @@
 
 class Driver {
 public:
-    // The children that make the invoices' database and the small extent's; a scenario's child is
-    // named by its number.
+    // The children that make the invoices' database, the small extent's and the named customers';
+    // a scenario's child is named by its number.
     static const char *const cInvoices;
     static const char *const cSmallExtent;
+    static const char *const cNamedCustomers;
 
     // heldCustomerBytes: what a loaded customer may take of the heap (the heap target).
     Driver(const std::string &workDirectory, const std::vector<uint32_t> &sizes, unsigned runs,

@@ -1,5 +1,7 @@
 #include "Scenarios.h"
 
+#include "Workload.h"
+
 Data Scenario::data() const
 {
     switch (action) {
@@ -12,9 +14,16 @@ Data Scenario::data() const
     case Action::sizeRepeatedly:
     case Action::countInTransactions:
         return Data::smallExtent;
+    case Action::deleteInTransactions:
+        return Data::namedCustomers;
     default:
         return Data::customers;
     }
+}
+
+uint32_t Scenario::calls(uint32_t size) const
+{
+    return action == Action::deleteInTransactions ? deletionsAt(size) : size;
 }
 
 const std::vector<Scenario> &scenarios()
@@ -46,6 +55,10 @@ const std::vector<Scenario> &scenarios()
         {"count K x N, 10 objects", Action::countRepeatedly, false, 0, 0},
         {"cardinality x N, 10 objects", Action::sizeRepeatedly, false, 0, 0},
         {"begin, count K, commit x N", Action::countInTransactions, false, 0, 0},
+        // Commits of one deletion each beside cNamedCustomerCount named customers, each customer
+        // reached by its identifier (SQLite: its row id): a commit's cost for the names of what it
+        // deletes must not grow with the names the database holds.
+        {"delete one, commit x N, 10^4 names", Action::deleteInTransactions, false, 0, 0},
     };
     return all;
 }

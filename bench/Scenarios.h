@@ -3,6 +3,7 @@
 #ifndef TESSBENCH_SCENARIOS_H
 #define TESSBENCH_SCENARIOS_H
 
+#include <cstdint>
 #include <vector>
 
 // What a scenario asks of a system (see Workload).
@@ -17,11 +18,12 @@ enum class Action {
     visitAtRandom,
     countRepeatedly,
     sizeRepeatedly,
-    countInTransactions
+    countInTransactions,
+    deleteInTransactions
 };
 
 // The database a scenario works on: every system makes one of each in every run (see Driver.h).
-enum class Data { customers, invoices, smallExtent };
+enum class Data { customers, invoices, smallExtent, namedCustomers };
 
 struct Scenario {
     const char *name;
@@ -36,11 +38,16 @@ struct Scenario {
     double sqliteTarget;
 
     Data data() const;
+    // The calls or objects the scenario's time is spread over at size N: N, but for the commits
+    // that delete one customer each, whose number stops at cDeletionsAtMost (deletionsAt): a
+    // synced commit of SQLite's default setting takes a millisecond.
+    uint32_t calls(uint32_t size) const;
     // Whether the limit has a loop of its own for the scenario (else it writes through the engine,
     // or, for the small extent, asks the engine as this engine does).
     bool hasLimit() const
     {
-        return action != Action::create && action != Action::modify && data() != Data::smallExtent;
+        return action != Action::create && action != Action::modify && action != Action::deleteInTransactions &&
+               data() != Data::smallExtent;
     }
 };
 

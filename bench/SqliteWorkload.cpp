@@ -14,7 +14,9 @@ const char *const cSchema =
     "CREATE TABLE product(id INTEGER PRIMARY KEY, name TEXT, price INTEGER);"
     "CREATE TABLE invoice(id INTEGER PRIMARY KEY, number INTEGER, customer INTEGER REFERENCES customer(id));"
     "CREATE TABLE invoice_product(invoice INTEGER REFERENCES invoice(id), position INTEGER,"
-    " product INTEGER REFERENCES product(id));";
+    " product INTEGER REFERENCES product(id));"
+    "CREATE TABLE name(name TEXT PRIMARY KEY, target INTEGER);"
+    "CREATE INDEX name_target ON name(target);";
 
 // The columns of a customer, in the order customerAt reads them.
 #define CUSTOMER_COLUMNS "customer.name, customer.surname, customer.age, customer.code, customer.notes"
@@ -342,4 +344,60 @@ uint64_t SqliteWorkload::countInTransactions(uint32_t code, uint32_t times)
     Statement query(connection, cCountOfCode);
     query.bind(1, code);
     return repeatCount(query, times, true);
+}
+
+uint64_t SqliteWorkload::createNamedCustomers(uint32_t unnamed)
+{
+    uint32_t count = unnamed + cNamedCustomerCount;
+    execute("BEGIN");
+    insertCustomers(count);
+    {
+        Statement insert(connection, "INSERT INTO name(name, target) VALUES(?, ?)");
+        for (uint32_t i = unnamed; i < count; ++i) {
+            std::string name = customerName(i);
+            insert.bind(1, name.c_str());
+            // Row ids count from 1.
+            insert.bind(2, int64_t(i) + 1);
+            insert.run();
+        }
+    }
+    execute("COMMIT");
+    return count;
+}
+
+uint64_t SqliteWorkload::codeOfNamed(const std::string &name)
+{
+    execute("BEGIN");
+    uint64_t code;
+    {
+        Statement query(connection, "SELECT customer.code FROM name JOIN customer ON customer.id = name.target"
+                                    " WHERE name.name = ?");
+        query.bind(1, name.c_str());
+        query.stepToRow();
+        code = uint64_t(query.integer(0));
+    }
+    execute("COMMIT");
+    return code;
+}
+
+uint64_t SqliteWorkload::deleteInTransactions(uint32_t times)
+{
+    Statement begin(connection, "BEGIN");
+    Statement commit(connection, "COMMIT");
+    Statement remove(connection, "DELETE FROM customer WHERE id = ? RETURNING code");
+    Statement unname(connection, "DELETE FROM name WHERE target = ?");
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < times; ++i) {
+        // Row ids count from 1.
+        int64_t row = int64_t(i) + 1;
+        begin.run();
+        remove.bind(1, row);
+        remove.stepToRow();
+        sum += uint64_t(remove.integer(0));
+        remove.reset();
+        unname.bind(1, row);
+        unname.run();
+        commit.run();
+    }
+    return sum;
 }

@@ -37,6 +37,10 @@ public:
     uint64_t countRepeatedly(uint32_t code, uint32_t times) override;
     uint64_t sizeRepeatedly(uint32_t times) override;
     uint64_t countInTransactions(uint32_t code, uint32_t times) override;
+    uint64_t createNamedCustomers(uint32_t unnamed) override;
+    uint64_t codeOfNamed(const std::string &name) override;
+    // Each customer by its row id, and in the same transaction the names whose target it is.
+    uint64_t deleteInTransactions(uint32_t times) override;
 
 private:
     class Statement;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "oStorage.h"
 
 namespace {
 
@@ -220,5 +221,49 @@ uint64_t TessdbWorkload::countInTransactions(uint32_t code, uint32_t times)
     uint64_t sum = 0;
     for (uint32_t i = 0; i < times; ++i)
         sum += sumInATransaction(1, [&] { return customers.count(predicate.c_str()); });
+    return sum;
+}
+
+uint64_t TessdbWorkload::createNamedCustomers(uint32_t unnamed)
+{
+    uint32_t count = unnamed + cNamedCustomerCount;
+    d_Transaction transaction;
+    transaction.begin();
+    for (uint32_t i = 0; i < count; ++i) {
+        Customer *customer = newCustomer(database, i);
+        if (i >= unnamed)
+            database.set_object_name(d_Ref<Customer>(customer), customerName(i).c_str());
+    }
+    transaction.commit();
+    return count;
+}
+
+uint64_t TessdbWorkload::codeOfNamed(const std::string &name)
+{
+    d_Transaction transaction;
+    transaction.begin();
+    d_Ref<Customer> customer(database.lookup_object(name.c_str()));
+    uint64_t code = customer->code;
+    transaction.commit();
+    return code;
+}
+
+uint64_t TessdbWorkload::deleteInTransactions(uint32_t times)
+{
+    // Customer i, made i-th in one transaction, has slot i of its class's table: its identifier is
+    // what SQLite's row id is to SQLite.
+    d_Extent<Customer> customers(&database);
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < times; ++i) {
+        d_Transaction transaction;
+        transaction.begin();
+        d_Ref<Customer> customer;
+        customer.setOid(1, database.storage->getId(), customers.description->getId(), i);
+        if (customer.ptr() == nullptr)
+            throw std::runtime_error("tessdb: no customer to delete");
+        sum += customer->code;
+        customer.delete_object();
+        transaction.commit();
+    }
     return sum;
 }

@@ -28,6 +28,10 @@ public:
     uint64_t countRepeatedly(uint32_t code, uint32_t times) override;
     uint64_t sizeRepeatedly(uint32_t times) override;
     uint64_t countInTransactions(uint32_t code, uint32_t times) override;
+    uint64_t createNamedCustomers(uint32_t unnamed) override;
+    uint64_t codeOfNamed(const std::string &name) override;
+    // Each customer through a d_Ref<Customer> that select_element found, and delete_object().
+    uint64_t deleteInTransactions(uint32_t times) override;
 
 protected:
     d_Database database;

@@ -14,12 +14,14 @@ struct CustomerRow {
     static const uint32_t cCodeCycle = 1000;
 
     explicit CustomerRow(uint32_t i)
-        : age(int16_t(i % 90)), code(i % cCodeCycle)
+        : age(int16_t(i % 90)), code(codeOf(i))
     {
         std::snprintf(name, sizeof name, "Name %u", i);
         std::snprintf(surname, sizeof surname, "Surname %u", i);
         std::snprintf(notes, sizeof notes, "Notes on customer %u", i);
     }
+
+    static uint32_t codeOf(uint32_t i) { return i % cCodeCycle; }
 
     char name[32];
     char surname[32];
@@ -35,6 +37,21 @@ const uint32_t cCodeShift = 1000;
 const uint32_t cInvoicesPerCustomer = 10;
 // Customers of the small extent, the database of the scenarios that repeat a call on it.
 const uint32_t cSmallExtentSize = 10;
+// Customers bound to names in the database of the deleting scenario, beside those it deletes.
+const uint32_t cNamedCustomerCount = 10000;
+// The commits of the deletion scenario at size N: N, but never more than this, whatever the size;
+// its database holds as many unnamed customers before the named ones.
+const uint32_t cDeletionsAtMost = 10000;
+inline uint32_t deletionsAt(uint32_t size)
+{
+    return size < cDeletionsAtMost ? size : cDeletionsAtMost;
+}
+
+// The name bound to customer i.
+inline std::string customerName(uint32_t i)
+{
+    return "customer " + std::to_string(i);
+}
 
 // What a customer contributes to the checksum of the scenarios that read every member.
 inline uint64_t customerSum(uint32_t code, int32_t age, uint64_t nameLength, uint64_t surnameLength,
@@ -89,6 +106,16 @@ public:
     // Counts the customers with the code times over, each count in a transaction of its own;
     // answers the sum of counts.
     virtual uint64_t countInTransactions(uint32_t code, uint32_t times) = 0;
+
+    // Creates customers 0 to unnamed + cNamedCustomerCount - 1 in one transaction, binds the last
+    // cNamedCustomerCount of them to their customerName, and commits; answers the customer count.
+    virtual uint64_t createNamedCustomers(uint32_t unnamed) = 0;
+    // The code of the customer bound to the name, read in a transaction of its own.
+    virtual uint64_t codeOfNamed(const std::string &name) = 0;
+    // Deletes customers 0 to times-1 in order, each in a transaction of its own with the names bound
+    // to it, found by its code (the customers before it with that code are deleted already);
+    // answers the sum of their codes.
+    virtual uint64_t deleteInTransactions(uint32_t times) = 0;
 };
 
 #endif

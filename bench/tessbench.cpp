@@ -3,8 +3,8 @@
 //
 // Usage: tessbench --work DIR [--runs R] [--sizes N,N,...] [--quick] [--csv FILE]
 // Every scenario runs in a child process of its own (tessbench --child SYSTEM SCENARIO N DIR), and
-// so does the making of the invoices' database (SCENARIO "invoices") and of the small extent's
-// (SCENARIO "small-extent"): see Driver.h.
+// so does the making of the invoices' database (SCENARIO "invoices"), of the small extent's
+// (SCENARIO "small-extent") and of the named customers' (SCENARIO "named-customers"): see Driver.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +104,8 @@ public:
             return workload.sizeRepeatedly(size);
         case Action::countInTransactions:
             return workload.countInTransactions(soughtCode, size);
+        case Action::deleteInTransactions:
+            return workload.deleteInTransactions(deletionsAt(size));
         }
         throw std::logic_error("unknown action");
     }
@@ -142,26 +144,32 @@ template <class Work> void measure(size_t index, MemoryWatch &watch, Work work)
 }
 
 // Reads the open database once, as a running application has: every record of its first class,
-// and for the invoices their customers, without making an object.
-void readOnce(Workload &workload, const Scenario &scenario)
+// and for the invoices their customers, without making an object; where customers have names,
+// one of them too.
+void readOnce(Workload &workload, const Scenario &scenario, uint32_t size)
 {
     if (scenario.data() == Data::invoices)
         workload.countInvoicesOfCode(cCodeSought);
     else
         workload.countCustomersWithCode(cCodeSought);
+    if (scenario.data() == Data::namedCustomers)
+        workload.codeOfNamed(customerName(deletionsAt(size)));
 }
 
-// Makes the invoices' database, or runs one scenario, of a system in a database directory (see
-// Driver.h).
+// Makes the invoices', the small extent's or the named customers' database, or runs one scenario,
+// of a system in a database directory (see Driver.h).
 void runChild(const std::string &system, const std::string &session, uint32_t size, const std::string &directory)
 {
     std::unique_ptr<Workload> workload = workloadFor(system);
     bool invoices = session == Driver::cInvoices;
-    if (invoices || session == Driver::cSmallExtent) {
+    bool named = session == Driver::cNamedCustomers;
+    if (invoices || named || session == Driver::cSmallExtent) {
         workload->createEmpty(directory);
         workload->open(directory);
         if (invoices)
             workload->createInvoices(size);
+        else if (named)
+            workload->createNamedCustomers(deletionsAt(size));
         else
             workload->createCustomers(cSmallExtentSize);
         return;
@@ -185,7 +193,7 @@ void runChild(const std::string &system, const std::string &session, uint32_t si
         std::printf("bytes%zu %llu\n", index, static_cast<unsigned long long>(directoryBytes(directory) - empty));
     } else {
         workload->open(directory);
-        readOnce(*workload, scenario);
+        readOnce(*workload, scenario, size);
         measure(index, watch, perform);
     }
 }
