@@ -50,6 +50,8 @@ public:
     // Drops the storage's table (the storage is closed), or every table.
     static void forget(const oStorage *storage);
     static void forgetAll();
+    // Whether any transaction has names pending: most transactions bind none.
+    static bool anyPending() { return overlaysHeld > 0; }
     // The transaction ended: its pending names go.
     static void transactionEnded(const d_Transaction *transaction);
     // Another transaction's commit freed the object's slot: the names a transaction bound to that
@@ -104,6 +106,8 @@ private:
     static oNameTable *make(const oStorage *storage);
     static uint64_t keyOf(const oObjectId &oid);
 
+    // Overlays in every table.
+    static size_t overlaysHeld;
     static const oStorage *lastStorage;
     static oNameTable *lastTable;
     const PendingNames *pendingOf(const d_Transaction *transaction) const;

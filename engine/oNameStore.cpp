@@ -106,6 +106,8 @@ void oNameStore::read(const oStorage *storage, oNameTable &table)
 
 bool oNameStore::hasPending(const d_Transaction &transaction)
 {
+    if (!oNameTable::anyPending())
+        return false;
     bool pending = false;
     oNameTable::forEach([&](const oStorage *, oNameTable &table) { pending = pending || table.hasPending(&transaction); });
     return pending;

@@ -19,11 +19,10 @@ Tables &tables()
     return allTables;
 }
 
-// Overlays in every table: most commits free slots while no transaction has names pending.
-size_t overlaysHeld = 0;
 
 } // namespace
 
+size_t oNameTable::overlaysHeld = 0;
 const oStorage *oNameTable::lastStorage = nullptr;
 oNameTable *oNameTable::lastTable = nullptr;
 
