@@ -299,8 +299,9 @@ template <class T> void oArray<T>::setDynaObject(oDynaObject *descriptor)
 
 template <class T> bool oArray<T>::toStream(d_Binary &out, oInterface *)
 {
+    // Without an element descriptor the array writes nothing: an empty block.
     if (!dynaObject || !oCanStream<T>(dynaObject->type))
-        return false;
+        return true;
     d_Binary work(d_Binary::dStartSize, d_Binary::dStep);
     for (uint32_t i = 0; i < count; ++i) {
         if (!oStreamable::typeToStream(reinterpret_cast<char *>(items + i), work, dynaObject->type, nullptr))

@@ -21,9 +21,6 @@ public:
     oRecordStorage(const oRecordStorage &) = delete;
     oRecordStorage &operator=(const oRecordStorage &) = delete;
 
-    // Whether a reference was refused (store) since the outermost scope began.
-    bool refused() const;
-
     // Writes the identifier at reference into the eight bytes at slot as the record keeps it:
     // zeros for a null one. False, the identifier noted (foreignReference), for an object of
     // another storage, which the stored bytes would name an object of this one instead. Inline:

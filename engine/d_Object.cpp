@@ -273,12 +273,11 @@ bool d_Object::toStream(d_Binary &record, oInterface *cls)
         return false;
     oRecordStorage storage(oid);
     // A record that could not get the memory for all of it is not whole: false, so that it is not
-    // stored as if it were. Nor is one that met a reference to another storage's object, also
-    // where an array that stops at it would pass for one without elements.
+    // stored as if it were. Nor is one that met a reference to another storage's object.
     bool complete = record.reserve(description->pSize) && walk(record, description, true);
     d_Transaction::callTrigger(this, &d_Object::deactivated, 3600, "a trigger destroyed the transaction whose commit ran it",
                                nullptr);
-    return complete && !storage.refused();
+    return complete;
 }
 
 bool d_Object::fromStream(d_Binary &record, oInterface *cls)

@@ -22,11 +22,6 @@ oRecordStorage::~oRecordStorage()
     --depth;
 }
 
-bool oRecordStorage::refused() const
-{
-    return foreign.isSet();
-}
-
 oObjectId oRecordStorage::foreignReference()
 {
     return foreign;

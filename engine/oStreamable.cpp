@@ -4,7 +4,6 @@
 
 #include "d_String.h"
 #include "oInterface.h"
-#include "oMemoryManager.h"
 #include "oRecordPlan.h"
 #include "oRecordView.h"
 
@@ -25,13 +24,10 @@ bool oStreamable::typeToStream(char *address, d_Binary &out, oMember::types type
         return out.set(value->getData(), 0, value->getLength());
     }
     case oMember::tArray:
-    case oMember::tObject: {
-        // An object that writes nothing (an array without element descriptor) gives an empty block;
-        // one that fails part way, or finds no memory before its first byte, is incomplete.
-        uint64_t shortages = oMemoryManager::shortages();
-        return reinterpret_cast<oStreamable *>(address)->toStream(out, cls) ||
-               (out.getLength() == 0 && oMemoryManager::shortages() == shortages);
-    }
+    case oMember::tObject:
+        // One that fails, at its first byte or part way, is incomplete: its block would read as one
+        // without elements.
+        return reinterpret_cast<oStreamable *>(address)->toStream(out, cls);
     default:
         return true;
     }
