@@ -244,8 +244,10 @@ void checkRounds()
     d_Transaction looking;
     looking.begin();
     int wrong = 0;
+    // The first name of a round is never deleted: the rounds end at the first one unbound, and a
+    // damaged dictionary at the first round whose first name answers nothing else either.
     int round = 0;
-    for (; answer(roundName(round, 0)) != "-"; ++round)
+    for (std::string first; (first = answer(roundName(round, 0))) != "-"; ++round) {
         for (int k = 0; k < cNamed; ++k) {
             std::string own = std::to_string(codeOf(round, k));
             std::string found = answer(roundName(round, k));
@@ -255,6 +257,9 @@ void checkRounds()
                 ++wrong;
             }
         }
+        if (first != std::to_string(codeOf(round, 0)))
+            break;
+    }
     std::cout << "names of " << (round > 1 ? "every round" : "no round") << ": "
               << (wrong == 0 ? "each answers its own customer or none" : "some answer another") << "\n";
     looking.commit();
