@@ -73,9 +73,9 @@ public:
     // storage refuses.
     static bool imageOf(d_Object *object, d_Binary &record);
     static bool storeImage(d_Object *object, const d_Binary &record, bool isNew);
-    // The bytes that storing an image of that length appends to the data file: none when the
-    // object's record is rewritten in place.
-    static uint32_t appendedLength(const d_Object *object, uint32_t length);
+    // The bytes that storing an image of that length appends to the storage's data file: none
+    // when the object's record is rewritten in place.
+    static uint64_t appendedLength(const oStorage *storage, const d_Object *object, uint64_t length);
     // Fills the object from its record and offers the image to the cache.
     static bool loadObject(const oObjectId &oid, d_Object *object);
     // Grows the data files once for the images that writing the new and modified objects from

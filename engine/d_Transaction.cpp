@@ -855,7 +855,7 @@ void d_Transaction::Scratch::writeWhole(oStorage *storage)
         std::unique_ptr<d_Binary> image(new d_Binary(d_Binary::dStartSize, d_Binary::dStep));
         if (!oObjectManager::imageOf(object, *image))
             throw d_Error(3300);
-        appended += oObjectManager::appendedLength(object, image->getLength());
+        appended += oObjectManager::appendedLength(storage, object, image->getLength());
         written.push_back(object);
         images.push_back(std::move(image));
     }

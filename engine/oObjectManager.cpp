@@ -231,12 +231,10 @@ bool oObjectManager::storeImage(d_Object *object, const d_Binary &record, bool i
     return storage->setRecord(table, object->oid.objectNumber, record.getLength(), record.getData());
 }
 
-uint32_t oObjectManager::appendedLength(const d_Object *object, uint32_t length)
+uint64_t oObjectManager::appendedLength(const oStorage *storage, const d_Object *object, uint64_t length)
 {
-    oStorage *storage = storageOf(object);
     uint32_t stored;
-    bool inPlace = storage &&
-                   storage->recordLength(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber,
+    bool inPlace = storage->recordLength(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber,
                                          stored) &&
                    stored == length;
     return inPlace ? 0 : length;
@@ -309,11 +307,9 @@ void oObjectManager::reserveImages(const oArray<d_Object *> &objects, uint32_t p
                                 : nullptr;
         if (!storage)
             continue;
-        uint64_t length = object->description->recordPlan().recordLength(reinterpret_cast<const char *>(object));
-        uint32_t stored;
-        if (storage->recordLength(oInterfaceManager::getRefId(object->oid.classId), object->oid.objectNumber,
-                                  stored) &&
-            stored == length)
+        uint64_t length = appendedLength(
+            storage, object, object->description->recordPlan().recordLength(reinterpret_cast<const char *>(object)));
+        if (length == 0)
             continue; // rewritten in place
         auto entry = std::find_if(appended.begin(), appended.end(),
                                   [storage](const std::pair<oStorage *, uint64_t> &e) { return e.first == storage; });
