@@ -241,11 +241,6 @@ public:
     bool d_onDelete() override { return false; }
 };
 
-class RefusingUpdate : public Customer {
-public:
-    bool d_afterUpdate() override { return false; }
-};
-
 // Deletes customers through references never read: a query's results, select_element's answer and
 // a named object; a null reference deletes nothing, and a refusing trigger is called.
 void deleteUnread()

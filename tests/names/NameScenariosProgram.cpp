@@ -64,11 +64,6 @@ void take(d_ULong code)
     commitStep("taking", taking);
 }
 
-class RefusingUpdate : public Customer {
-public:
-    bool d_afterUpdate() override { return false; }
-};
-
 // The named customer 5 is deleted; the commit fails on a refusing trigger listed after it, and
 // the transaction is given up.
 void deletedThenTriggerRefuses()

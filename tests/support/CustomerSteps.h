@@ -1,5 +1,5 @@
 // What the scenario programs of the sample schema share: the database each of them defines and
-// works on, and making and finding its customers by code.
+// works on, making and finding its customers by code, and a customer whose trigger refuses.
 #ifndef TESSDB_TESTS_CUSTOMERSTEPS_H
 #define TESSDB_TESTS_CUSTOMERSTEPS_H
 
@@ -25,5 +25,11 @@ inline d_Ref<Customer> customerOf(d_ULong code)
     d_Extent<Customer> customers(&database);
     return customers.select_element(("Customer.code = " + std::to_string(code)).c_str());
 }
+
+// A customer whose commit of a change fails on its refusing trigger (3502).
+class RefusingUpdate : public Customer {
+public:
+    bool d_afterUpdate() override { return false; }
+};
 
 #endif
