@@ -15,6 +15,8 @@ class oStorage;
 
 class TESSDB_API oNameStore {
 public:
+    // The identifier of the storage's name dictionary: the first object of every database.
+    static oObjectId dictionaryOf(const oStorage *storage);
     // The storage's name table, its stored names read: 3300 without the memory for them. A
     // dictionary that cannot be read (damaged) is read up to the damage.
     static oNameTable &tableOf(const oStorage *storage)

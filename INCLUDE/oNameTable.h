@@ -61,9 +61,8 @@ public:
     // Whether the stored names are read; whether they were read whole (a damaged dictionary is read
     // up to the damage: a name not found there may lie beyond it).
     bool isRead() const { return read; }
-    // Reading: starts afresh, takes each stored pair in the dictionary's order (the first of two
-    // pairs of one name answers), and ends. bad_alloc leaves the table not read.
-    void startReading();
+    // Reading, from an invalidated table: takes each stored pair in the dictionary's order (the
+    // first of two pairs of one name answers), and ends. bad_alloc leaves the table not read.
     void addStored(const char *name, const oObjectId &target, const oObjectId &block);
     void finishReading(bool whole);
     // The stored names are no longer known: they are read again at the next need.

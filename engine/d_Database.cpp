@@ -18,10 +18,6 @@
 
 namespace {
 
-// The identifier of the name dictionary: the first object of every new database.
-const uint16_t cDictionaryClass = 3;
-const uint32_t cDictionarySlot = 0;
-
 // False when there was no memory for the parts, which would then name another database.
 bool splitPath(const char *path, d_String &directory, d_String &name)
 {
@@ -177,7 +173,7 @@ void d_Database::open(const char *path)
     try {
         d_Transaction schemaTransaction;
         schemaTransaction.begin();
-        names.setOid(1, storage->getId(), cDictionaryClass, cDictionarySlot);
+        names.oid = oNameStore::dictionaryOf(storage);
         names.outTrans = true;
         if (!schemaKnown)
             oSchemaManager::loadSchema(this, name.c_str());

@@ -22,10 +22,6 @@ const uint16_t cDictionaryClass = 3;
 const uint16_t cBlockClass = 4;
 const uint32_t cDictionarySlot = 0;
 
-bool isDictionaryOf(const oStorage *storage, const oObjectId &oid)
-{
-    return oid == oObjectId(1, storage->getId(), cDictionaryClass, cDictionarySlot);
-}
 
 // What a reference that could not be read raises: 3300 when memory was refused meanwhile, else
 // the dictionary is damaged there.
@@ -59,6 +55,11 @@ bool slotInUse(const oStorage *storage, const oObjectId &oid)
 
 } // namespace
 
+oObjectId oNameStore::dictionaryOf(const oStorage *storage)
+{
+    return oObjectId(1, storage->getId(), cDictionaryClass, cDictionarySlot);
+}
+
 oNameTable &oNameStore::readTable(const oStorage *storage)
 {
     oNameTable *table = oNameTable::of(storage);
@@ -74,10 +75,10 @@ void oNameStore::read(const oStorage *storage, oNameTable &table)
     uint64_t shortages = oMemoryManager::shortages();
     try {
         d_Transaction::Scratch scratch;
-        table.startReading();
+        table.invalidate();
         bool whole = true;
         try {
-            Dictionary *names = resolve<Dictionary>(oObjectId(1, storage->getId(), cDictionaryClass, cDictionarySlot));
+            Dictionary *names = resolve<Dictionary>(dictionaryOf(storage));
             d_Iterator<d_Association<d_String, d_Ref_Any>> walk = names->create_iterator();
             while (walk.not_done()) {
                 // Read where the block holds the pair: a copy could find no memory for its key.
@@ -135,7 +136,7 @@ void oNameStore::writeInto(const d_Transaction &committing, const oStorage *stor
     }
     if (!changes.empty()) {
         d_Transaction::Scratch scratch;
-        Dictionary *names = resolve<Dictionary>(oObjectId(1, storage->getId(), cDictionaryClass, cDictionarySlot));
+        Dictionary *names = resolve<Dictionary>(dictionaryOf(storage));
         for (size_t i = 0; i < changes.size(); ++i) {
             const oNameTable::Change &change = changes[i];
             if (change.removedFrom.isSet()) {
@@ -162,7 +163,7 @@ void oNameStore::writtenElsewhere(const d_Object *object)
     if (oid.classId != cDictionaryClass && oid.classId != cBlockClass)
         return;
     oNameTable::forEach([&](const oStorage *storage, oNameTable &table) {
-        if (table.isRead() && (isDictionaryOf(storage, oid) || table.holdsBlock(oid)))
+        if (table.isRead() && (oid == dictionaryOf(storage) || table.holdsBlock(oid)))
             table.invalidate();
     });
 }

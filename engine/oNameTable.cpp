@@ -121,11 +121,6 @@ uint64_t oNameTable::keyOf(const oObjectId &oid)
     return key;
 }
 
-void oNameTable::startReading()
-{
-    invalidate();
-}
-
 void oNameTable::addStored(const char *name, const oObjectId &target, const oObjectId &block)
 {
     std::string key(name);
