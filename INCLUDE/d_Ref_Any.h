@@ -11,6 +11,7 @@
 
 class d_Object;
 class oDomain;
+class oInterface;
 
 class TESSDB_API d_Ref_Any {
 public:
@@ -61,6 +62,9 @@ public:
     // object as one of another compiled class (read first through its reference).
     static d_Error unresolvedError(const oObjectId &oid, const std::type_info &compiled, size_t compiledSize,
                                    uint64_t compiledKey);
+    // Appends " <class identifier>" to the error, as in " <Customer 1,0,101,3>": the class given,
+    // else the stored class the identifier names in its open database (none when it names none).
+    static d_Error &appendIdentity(d_Error &error, const oObjectId &oid, const oInterface *cls);
     // The error an extent of a compiled class that the database does not know raises: 2200 naming
     // it and, for an application class that can hold the objects of the nearest base the database
     // knows (a class derived from a generated one without members of its own), the road to them.

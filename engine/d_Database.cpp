@@ -75,12 +75,8 @@ const char *openingReason()
 // 1015 naming the object of another open database that a name of this one cannot keep.
 d_Error foreignObjectError(const oObjectId &oid)
 {
-    oDomain *domain = oObjectManager::domainOfStorage(oid.storageId);
-    oInterface *cls = domain ? oInterfaceManager::searchInterface(domain, oid.classId) : nullptr;
-    char *identifier = d_Ref_Any(oid).dump();
     d_Error error(1015);
-    error << " <" << (cls ? cls->getName() : "") << " " << identifier << ">: it names an object of another database";
-    delete[] identifier;
+    d_Ref_Any::appendIdentity(error, oid, nullptr) << ": it names an object of another database";
     return error;
 }
 

@@ -213,6 +213,16 @@ d_Error d_Ref_Any::unresolvedError(const oObjectId &oid, const std::type_info &c
     return stored->compiledRefusal(sameClass ? nullptr : namesOf(compiled).front().c_str());
 }
 
+d_Error &d_Ref_Any::appendIdentity(d_Error &error, const oObjectId &oid, const oInterface *cls)
+{
+    if (!cls)
+        cls = storedClassOf(oid);
+    char *identifier = d_Ref_Any(oid).dump();
+    error << " <" << (cls ? cls->getName() : "") << " " << identifier << ">";
+    delete[] identifier;
+    return error;
+}
+
 d_Error d_Ref_Any::extentRefusal(oDomain *domain, const std::type_info &compiled, size_t compiledSize,
                                  uint64_t compiledKey)
 {

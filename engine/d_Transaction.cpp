@@ -104,7 +104,6 @@
 #include "d_Error.h"
 #include "d_Object.h"
 #include "d_Ref_Any.h"
-#include "oDomain.h"
 #include "oFileSystem.h"
 #include "oInterface.h"
 #include "oInterfaceManager.h"
@@ -127,20 +126,11 @@ namespace {
 // up in memory names no table); farther ones by position only when a slot of their table has them.
 const uint32_t cNearNumbers = 4096;
 
-// Appends " <class identifier>" to the error, as in " <Customer 1,0,101,3>".
-d_Error &naming(d_Error &error, const oInterface *cls, const oObjectId &oid)
-{
-    char *identifier = d_Ref_Any(oid).dump();
-    error << " <" << (cls ? cls->getName() : "") << " " << identifier << ">";
-    delete[] identifier;
-    return error;
-}
-
 // 2101 naming the object whose slot another transaction freed.
 d_Error lostSlotError(const d_Object *object)
 {
     d_Error error(2101);
-    naming(error, object->description, object->oid) << ": another transaction deleted it";
+    d_Ref_Any::appendIdentity(error, object->oid, object->description) << ": another transaction deleted it";
     return error;
 }
 
@@ -176,10 +166,8 @@ d_Error writeError(const d_Object *object, uint64_t shortages)
     bool streamed = object->state == d_Object::created || object->state == d_Object::modified;
     if (streamed && foreign.isSet()) {
         d_Error error(3600);
-        oDomain *domain = oObjectManager::domainOfStorage(foreign.storageId);
-        naming(error, object->description, object->oid) << ": it refers to";
-        naming(error, domain ? oInterfaceManager::searchInterface(domain, foreign.classId) : nullptr, foreign)
-            << " of another database";
+        d_Ref_Any::appendIdentity(error, object->oid, object->description) << ": it refers to";
+        d_Ref_Any::appendIdentity(error, foreign, nullptr) << " of another database";
         return error;
     }
     return refusedWrite(shortages);
